@@ -1,0 +1,62 @@
+#include <array>
+#include <cmath>
+
+#include "demo/elapsed.h"
+#include "demo/scenes.h"
+
+namespace kelmori {
+
+// A white blob wobbling on green: 24 points around the centre, each moving in and out at its
+// own speed and turning back outside 20 to 80 pixels, filled, with a second outline 30 pixels
+// further out. Fifteen seconds, then the wave ring.
+void blob_scene(Runtime& rt) {
+  const float start = rt.clock();
+  rt.clear_screen();
+  rt.select_screen_mode(7, 0, 0, 1);
+
+  const float centre_x = 160;
+  const float centre_y = 100;
+  std::array<float, 25> radius{};  // indices 1 to 24
+  std::array<float, 25> speed{};
+  for (float k = 1; k <= 24; ++k) {
+    radius[round_to_int16(k)] = static_cast<float>(Extended{rt.random()} * 40 + 20);
+    speed[round_to_int16(k)] = static_cast<float>(Extended{rt.random()} * 2 + Extended{0.4f});
+  }
+  const float pi = 3.1415927f;
+  const float step = static_cast<float>(Extended{pi} * 2 / 24);
+
+  const auto x_at = [&](Extended angle, Extended rho) {
+    return static_cast<float>(std::cos(angle) * rho + centre_x);
+  };
+  const auto y_at = [&](Extended angle, Extended rho) {
+    return static_cast<float>(std::sin(angle) * rho + centre_y);
+  };
+  // The chord from point `from` at angle `from_angle` to point `to` at `to_angle`, on the
+  // inner outline and then on the outer one.
+  const auto chords = [&](float from, Extended from_angle, Extended to, Extended to_angle) {
+    const Extended r1 = radius[round_to_int16(from)];
+    const Extended r2 = radius[round_to_int16(to)];
+    rt.line(x_at(from_angle, r1), y_at(from_angle, r1), x_at(to_angle, r2), y_at(to_angle, r2));
+    rt.line(x_at(from_angle, r1 + 30), y_at(from_angle, r1 + 30), x_at(to_angle, r2 + 30),
+            y_at(to_angle, r2 + 30));
+  };
+
+  do {
+    rt.filled_box(0, 0, 320, 200, 2);
+    for (float k = 1; k <= 24; ++k) {
+      const int i = round_to_int16(k);
+      radius[i] = static_cast<float>(Extended{radius[i]} + speed[i]);
+      if (radius[i] > 80 || radius[i] < 20) speed[i] = -speed[i];
+    }
+    float k = 1;
+    for (; k <= 23; ++k) chords(k, Extended{k} * step, Extended{k} + 1, Extended{k} * step + step);
+    // The counter now stands at 24: close both outlines back to point 1.
+    chords(k, Extended{k} * step, 1, step);
+    rt.flood_fill(centre_x, centre_y);
+    rt.page_copy(0, 1);
+  } while (!(elapsed_since(rt, start) > 15));
+
+  wave_ring_scene(rt);
+}
+
+}  // namespace kelmori

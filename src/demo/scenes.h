@@ -1,0 +1,14 @@
+#pragma once
+#include "runtime/runtime.h"
+
+namespace kelmori {
+
+// The demo's procedures. Each one calls the next and never returns; the chain ends with the
+// end of the program in the closing screen.
+void title_sequence(Runtime& rt);  // the program's entry
+void blob_scene(Runtime& rt);
+void wave_ring_scene(Runtime& rt);
+void cube_scene(Runtime& rt);  // goes on into the closing screen
+void closing_screen(Runtime& rt);
+
+}  // namespace kelmori

@@ -1,0 +1,61 @@
+#include <array>
+#include <cmath>
+
+#include "demo/elapsed.h"
+#include "demo/scenes.h"
+
+namespace kelmori {
+
+// A twelve-pointed star, 24 lines zigzagging between 12 outer points whose distance swells
+// and shrinks with a sine and 12 inner points on a circle, turning about the centre. Fifteen
+// seconds, then the cube.
+void wave_ring_scene(Runtime& rt) {
+  const float start = rt.clock();
+  rt.clear_screen();
+  rt.select_screen_mode(7, 0, 1, 0);
+
+  const float pi = 3.1415927f;
+  const float centre_x = 160;
+  const float centre_y = 100;
+  const float inner_radius = 30;
+  const float step = static_cast<float>(Extended{pi} * 2 / 12);
+  const float divisor = static_cast<float>(Extended{pi} * 6);
+  float phase = 0;
+  std::array<float, 13> radius{};  // indices 1 to 12
+
+  struct Point {
+    float x, y;
+  };
+  const auto outer = [&](Extended k) {
+    const Extended angle = k * step + phase;
+    const Extended rho = radius[round_to_int16(k)];
+    return Point{static_cast<float>(std::cos(angle) * rho + centre_x),
+                 static_cast<float>(std::sin(angle) * rho + centre_y)};
+  };
+  const auto inner = [&](Extended k) {
+    const Extended angle = (k + Extended{0.5f}) * step + phase;
+    return Point{static_cast<float>(std::cos(angle) * inner_radius + centre_x),
+                 static_cast<float>(std::sin(angle) * inner_radius + centre_y)};
+  };
+  const auto line = [&](Point from, Point to) { rt.line(from.x, from.y, to.x, to.y); };
+
+  do {
+    rt.filled_box(0, 0, 320, 200, 2);
+    phase = static_cast<float>(Extended{phase} + Extended{0.01f});
+    for (float k = 1; k <= 12; ++k) {
+      radius[round_to_int16(k)] =
+          static_cast<float>(std::sin(Extended{k} / divisor + Extended{phase} * 3) * 30 + 70);
+    }
+    for (float k = 1; k <= 11; ++k) {
+      line(outer(k), inner(k));
+      line(outer(Extended{k} + 1), inner(k));
+    }
+    line(outer(12), inner(12));
+    line(outer(1), inner(12));
+    rt.page_copy(1, 0);
+  } while (!(elapsed_since(rt, start) > 15));
+
+  cube_scene(rt);
+}
+
+}  // namespace kelmori

@@ -1,0 +1,39 @@
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/recorder.h"
+#include "version.h"
+
+int main(int argc, char** argv) {
+  using namespace kelmori;
+  Options options;
+  try {
+    options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "kelmori: %s\n", error.what());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("kelmori %s\n", KELMORI_VERSION);
+    return 0;
+  }
+  if (!options.record) {
+    std::fprintf(stderr,
+                 "kelmori: this build has no window yet; render the demo with --record DIR\n");
+    return 1;
+  }
+  try {
+    return record_to_folder(options, *options.record);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kelmori: %s\n", error.what());
+    return 1;
+  }
+}

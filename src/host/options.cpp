@@ -1,0 +1,138 @@
+#include "host/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+#include "runtime/timing.h"
+
+namespace kelmori {
+namespace {
+
+[[noreturn]] void bad(const std::string& message) {
+  throw std::invalid_argument(message);
+}
+
+int parse_int(const std::string& text, int low, int high, const std::string& option) {
+  std::size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < low || value > high) {
+    bad(option + " needs a whole number from " + std::to_string(low) + " to " +
+        std::to_string(high) + ", not '" + text + "'");
+  }
+  return value;
+}
+
+std::int64_t parse_time_of_day(const std::string& text) {
+  int h = 0, m = 0, s = 0;
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &extra) != 3 || text.size() != 8 ||
+      h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0) {
+    bad("--start-time needs a time of day as HH:MM:SS, not '" + text + "'");
+  }
+  return (h * 60 + m) * 60 + s;
+}
+
+[[noreturn]] void bad_key(const std::string& item) {
+  bad("--keys needs items like 4.5:break or 2:space (keys: break, pause, space, enter or a "
+      "letter), not '" +
+      item + "'");
+}
+
+ScriptedKey parse_key(const std::string& item) {
+  const std::size_t colon = item.find(':');
+  const auto fail = [&] { bad_key(item); };
+  if (colon == std::string::npos) fail();
+  const std::string when = item.substr(0, colon);
+  std::string name = item.substr(colon + 1);
+  double seconds = 0;
+  std::size_t used = 0;
+  try {
+    seconds = std::stod(when, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != when.size() || !(seconds >= 0) || seconds > 86400) fail();
+  const auto at = static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (name == "break") return {at, ScriptedKey::Kind::Break};
+  if (name == "pause") return {at, ScriptedKey::Kind::Pause};
+  if (name == "space") return {at, ScriptedKey::Kind::Character, ' '};
+  if (name == "enter") return {at, ScriptedKey::Kind::Character, '\r'};
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    return {at, ScriptedKey::Kind::Character, item[colon + 1]};
+  }
+  bad_key(item);
+}
+
+}  // namespace
+
+std::vector<ScriptedKey> parse_key_script(const std::string& text) {
+  std::vector<ScriptedKey> keys;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    keys.push_back(parse_key(text.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.at < b.at; });
+  return keys;
+}
+
+Options parse_options(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= arguments.size()) bad(argument + " needs a value (see --help)");
+      return arguments[++i];
+    };
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--record") {
+      options.record = value();
+      if (options.record->empty()) bad("--record needs a folder");
+    } else if (argument == "--fps") {
+      options.fps = parse_int(value(), 1, 1000, "--fps");
+    } else if (argument == "--start-time") {
+      options.start_seconds = parse_time_of_day(value());
+    } else if (argument == "--keys") {
+      options.keys = parse_key_script(value());
+    } else {
+      bad("unknown option '" + argument + "' (see --help)");
+    }
+  }
+  return options;
+}
+
+std::string usage_text() {
+  return R"(Usage: kelmori [OPTIONS]
+
+Plays the Kelmori demo: a title sequence, a wobbling blob, a turning star, a rotating
+wireframe cube and a closing screen with greetings and a tune.
+
+Options:
+  --record DIR            render the demo on virtual time into DIR: frame-000000.png, ...
+                          one PNG per frame, and audio.wav
+  --fps N                 frames the emulated machine draws a second, 1 to 1000 (default 60)
+  --start-time HH:MM:SS   time of day at the program's start (default 12:00:00)
+  --keys T:KEY,...        keys pressed at virtual times in seconds; KEY is break, pause,
+                          space, enter or a letter (e.g. --keys 20:break)
+  --help                  show this help and exit
+  --version               show the version and exit
+
+Keys: Esc or Ctrl+C breaks; Pause suspends until another key; any key shortens a pause.
+)";
+}
+
+}  // namespace kelmori

@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/virtual_machine.h"
+
+namespace kelmori {
+
+// What the command line asks for.
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> record;       // where to record, on virtual time
+  int fps = 60;                            // frames the emulated machine draws a second
+  std::int64_t start_seconds = 12 * 3600;  // time of day at start, in seconds since midnight
+  std::vector<ScriptedKey> keys;
+};
+
+// Parses the arguments after the program name. Throws std::invalid_argument with a one-line
+// message for anything it does not accept.
+Options parse_options(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usage_text();
+
+// Parses "T:KEY,T:KEY": keys at virtual times in seconds, KEY being break, pause, space,
+// enter or a single letter or digit.
+std::vector<ScriptedKey> parse_key_script(const std::string& text);
+
+}  // namespace kelmori

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "host/options.h"
+
+namespace kelmori {
+
+// Runs the demo on virtual time and writes what is on view into a folder: one PNG per frame,
+// frame-000000.png onwards, and audio.wav. Returns the program's exit code; throws
+// std::runtime_error when the output cannot be written.
+int record_to_folder(const Options& options, const std::string& folder);
+
+}  // namespace kelmori

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "runtime/machine.h"
+#include "runtime/music_player.h"
+#include "runtime/timing.h"
+
+namespace kelmori {
+
+// A key pressed at a moment of virtual time (in timer counts since program start).
+struct ScriptedKey {
+  enum class Kind { Break, Pause, Character };
+  std::int64_t at;
+  Kind kind;
+  int code = 0;  // the character, for Kind::Character
+};
+
+// A change of the tone output: from `at` (timer counts since program start) the square wave
+// runs with this timer divisor, 0 meaning silence.
+struct ToneChange {
+  std::int64_t at;
+  std::uint16_t divisor;
+  friend bool operator==(const ToneChange&, const ToneChange&) = default;
+};
+
+// The machine on virtual time: time advances only where the program spends it. A page copy
+// costs one frame, 1/fps s; a pause or a wait for the music advances time to its end; the
+// system and music ticks happen in time order as time advances. The same program and settings
+// always give the same frames and tones.
+class VirtualMachine : public Machine {
+ public:
+  struct Settings {
+    int fps = 60;
+    std::int64_t start_time_of_day = 0;  // system ticks since midnight
+    std::vector<ScriptedKey> keys;       // in time order
+  };
+  // Called for every frame of virtual time with the picture on view at its start.
+  using FrameSink = std::function<void(std::int64_t index, const FrameView& view)>;
+
+  explicit VirtualMachine(Settings settings, FrameSink sink = {});
+
+  std::int64_t start_time_of_day() override { return m_settings.start_time_of_day; }
+  std::int64_t system_ticks() override { return m_now / kCountsPerSystemTick; }
+  Control take_control() override;
+  std::optional<int> read_key() override;
+  void flush_keys() override { m_buffer.clear(); }
+  Woken wait(const std::function<bool()>& done, WakeOn wake) override;
+  void show(const FrameView& view, bool page_copy) override;
+  void attach_music(MusicPlayer& player) override { m_music = &player; }
+
+  // Virtual time since program start, in timer counts.
+  std::int64_t now() const { return m_now; }
+  // The time at which frame `index` begins.
+  std::int64_t frame_time(std::int64_t index) const;
+  std::int64_t frames_emitted() const { return m_next_frame; }
+  const std::vector<ToneChange>& tone_changes() const { return m_tones; }
+  // The picture on view now.
+  FrameView on_view() const;
+
+ private:
+  void advance_to(std::int64_t target);
+  void deliver_keys();
+
+  Settings m_settings;
+  FrameSink m_sink;
+  MusicPlayer* m_music = nullptr;
+  std::int64_t m_now = 0;
+  std::int64_t m_next_frame = 0;
+  std::size_t m_next_key = 0;
+  Control m_control = Control::None;
+  std::deque<int> m_buffer;
+  std::uint64_t m_key_downs = 0;
+  std::vector<ToneChange> m_tones;
+  std::vector<std::uint8_t> m_on_view;
+  FrameView m_view;
+};
+
+}  // namespace kelmori

@@ -1,0 +1,50 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "runtime/music_string.h"
+
+namespace kelmori {
+
+// The note queue and its drain. The program's side queues entries and asks when to go on; the
+// sound side calls tick() on every music tick, from whatever thread drives the sound, and
+// reads the tone now sounding. Each side holds the other off while it touches the queue.
+class MusicPlayer {
+ public:
+  static constexpr std::size_t kCapacity = 38;
+
+  // Program side.
+  // Adds an entry; false when the queue is full.
+  bool enqueue(const MusicEntry& entry);
+  // Sound starts: the first queued entry begins at the next music tick.
+  void start();
+  bool full() const;
+  // The foreground play call may return: at most one note waits in the queue and the entry
+  // now sounding has at most one tick left (or nothing sounds any more).
+  bool foreground_may_return() const;
+  // Silences the tone and releases the queue (end of the program).
+  void stop();
+  MusicSettings& settings() { return m_settings; }
+
+  // Sound side.
+  void tick();
+  // The timer divisor of the tone now sounding, 0 when silent.
+  std::uint16_t divisor() const;
+  // True from the start of sound until the queue runs empty.
+  bool playing() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::array<MusicEntry, kCapacity> m_queue{};
+  std::size_t m_head = 0;
+  std::size_t m_size = 0;
+  int m_notes_waiting = 0;
+  bool m_started = false;
+  bool m_sounding = false;  // an entry is current
+  std::uint16_t m_ticks_left = 0;
+  std::uint16_t m_divisor = 0;
+  MusicSettings m_settings;  // touched by the program side only
+};
+
+}  // namespace kelmori

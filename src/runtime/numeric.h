@@ -1,0 +1,27 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/program_end.h"
+
+namespace kelmori {
+
+// The scenes' numbers: singles and doubles are stored as float and double, and every
+// expression is evaluated in x87 extended precision (long double on x86-64) and rounded
+// when stored.
+using Extended = long double;
+
+// Round to a 16-bit signed integer, to nearest with ties to even (2.5 gives 2, -2.5 gives -2).
+// A value outside the 16-bit range is the run-time error "Overflow".
+inline std::int16_t round_to_int16(Extended value) {
+  const Extended rounded = std::nearbyint(value);
+  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) throw RuntimeError(kOverflow);
+  return static_cast<std::int16_t>(rounded);
+}
+
+// The largest whole number not above the value, kept as a floating value (-0.5 gives -1).
+inline Extended floor_value(Extended value) {
+  return std::floor(value);
+}
+
+}  // namespace kelmori

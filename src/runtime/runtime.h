@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "runtime/display.h"
+#include "runtime/machine.h"
+#include "runtime/music_player.h"
+#include "runtime/random_generator.h"
+
+namespace kelmori {
+
+// The services the demo's statements call: display, clock, random generator, pause and music,
+// on one Machine. Every statement runs the break check first, so the break key ends the
+// program between any two statements.
+class Runtime {
+ public:
+  explicit Runtime(Machine& machine);
+
+  // Runs a program from its start to its end and returns the exit code: 0 after the normal
+  // end and after a break, 1 after a run-time error.
+  int run(const std::function<void(Runtime&)>& program);
+
+  // Display statements.
+  void clear_screen();
+  void select_screen_mode(int mode, std::optional<int> colour_switch = {},
+                          std::optional<int> work_page = {}, std::optional<int> shown_page = {});
+  void line(float x1, float y1, float x2, float y2, int colour = Display::kForeground);
+  void filled_box(float x1, float y1, float x2, float y2, int colour = Display::kForeground);
+  void flood_fill(float x, float y, int paint = Display::kForeground,
+                  std::optional<int> border = {});
+  void page_copy(int source, int destination);
+  void set_text_cursor(int row, int column);
+  void print_line(std::string_view text, bool line_end = true);
+
+  // Clock, random generator, pause, music.
+  float clock();
+  float random();
+  void pause(std::int32_t seconds);
+  void play(std::string_view music);
+
+  // Ends the program normally: sound off, start-up text mode, exit code 0.
+  [[noreturn]] void end_program();
+  // Acts on the break and pause keys.
+  void break_check();
+
+  const Display& display() const { return m_display; }
+  Machine& machine() { return m_machine; }
+
+ private:
+  // Shows the page on view when a statement may have changed it.
+  void show_if_on_view();
+  void show();
+  // Prints a message on the page on view, prompts and waits for a key.
+  void report(std::string_view message);
+  // Restores the start-up text mode and silences the tone.
+  void restore_machine();
+  // Waits for a key going down, acting on control requests meanwhile.
+  void wait_for_key();
+
+  Machine& m_machine;
+  Display m_display;
+  RandomGenerator m_random;
+  MusicPlayer m_music;
+};
+
+}  // namespace kelmori
