@@ -8,6 +8,7 @@
 #include "runtime/machine.h"
 #include "runtime/music_player.h"
 #include "runtime/timing.h"
+#include "runtime/tone_synth.h"
 
 namespace kelmori {
 
@@ -17,14 +18,6 @@ struct ScriptedKey {
   std::int64_t at;
   Kind kind;
   int code = 0;  // the character, for Kind::Character
-};
-
-// A change of the tone output: from `at` (timer counts since program start) the square wave
-// runs with this timer divisor, 0 meaning silence.
-struct ToneChange {
-  std::int64_t at;
-  std::uint16_t divisor;
-  friend bool operator==(const ToneChange&, const ToneChange&) = default;
 };
 
 // The machine on virtual time: time advances only where the program spends it. A page copy
