@@ -15,6 +15,11 @@ std::int64_t VirtualMachine::frame_time(std::int64_t index) const {
   return (index * kTimerHz + m_settings.fps - 1) / m_settings.fps;
 }
 
+std::int64_t VirtualMachine::system_ticks() {
+  if (m_settings.clock_read_cost > 0) advance_to(m_now + m_settings.clock_read_cost);
+  return m_now / kCountsPerSystemTick;
+}
+
 Control VirtualMachine::take_control() {
   const Control control = m_control;
   m_control = Control::None;

@@ -30,6 +30,9 @@ class VirtualMachine : public Machine {
     int fps = 60;
     std::int64_t start_time_of_day = 0;  // system ticks since midnight
     std::vector<ScriptedKey> keys;       // in time order
+    // Timer counts that every reading of the clock takes: 0 is an infinitely fast machine;
+    // more places the clock readings of one pass at different moments, as on a slow one.
+    std::int64_t clock_read_cost = 0;
   };
   // Called for every frame of virtual time with the picture on view at its start.
   using FrameSink = std::function<void(std::int64_t index, const FrameView& view)>;
@@ -37,7 +40,7 @@ class VirtualMachine : public Machine {
   explicit VirtualMachine(Settings settings, FrameSink sink = {});
 
   std::int64_t start_time_of_day() override { return m_settings.start_time_of_day; }
-  std::int64_t system_ticks() override { return m_now / kCountsPerSystemTick; }
+  std::int64_t system_ticks() override;
   Control take_control() override;
   std::optional<int> read_key() override;
   void flush_keys() override { m_buffer.clear(); }
