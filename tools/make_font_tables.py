@@ -267,6 +267,31 @@ def char_label(byte):
     return names.get(cp, chr(cp))
 
 
+# Debian ships its console fonts as public domain; the BDF font the VGA16 glyphs were made
+# from carries this notice, which travels with them.
+VGA16_NOTICE = """The VGA16 glyphs derive from u_vga16.bdf:
+Copyright (c) 2000, 2001 by Dmitry Bolkhovityanov. All Rights Reserved.
+
+Permission is hereby granted, free of charge, to any person obtaining a copy of this software
+and associated documentation files (the "Software"), to deal in the Software without
+restriction, including without limitation the rights to use, copy, modify, merge, publish,
+distribute, sublicense, and/or sell copies of the Software, and to permit persons to whom the
+Software is furnished to do so, subject to the following conditions:
+
+The above copyright notice and this permission notice shall be included in all copies or
+substantial portions of the Software.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING
+BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND
+NONINFRINGEMENT. IN NO EVENT SHALL THE XFREE86 PROJECT BE LIABLE FOR ANY CLAIM, DAMAGES OR
+OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR
+IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.
+
+Except as contained in this notice, the name of Dmitry Bolkhovityanov shall not be used in
+advertising or otherwise to promote the sale, use or other dealings in this Software without
+prior written authorization from Dmitry Bolkhovityanov."""
+
+
 def render_cpp(height, table, sources, fontsets):
     used = [fs for fs in fontsets if fs in sources]
     hand = [f"0x{b:02X}" for b in range(256) if sources[b] == "hand-drawn"]
@@ -279,6 +304,8 @@ def render_cpp(height, table, sources, fontsets):
         + ", ".join(f"{fs}-VGA{height}" for fs in used)
         + ").",
     ]
+    if height == 16:
+        lines += ["//"] + ["// " + line if line else "//" for line in VGA16_NOTICE.splitlines()]
     if hand:
         lines.append("// Drawn in the generator instead: ")
         text = ""
