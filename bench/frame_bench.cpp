@@ -1,0 +1,33 @@
+#include <benchmark/benchmark.h>
+
+#include "demo/scenes.h"
+#include "frame_machine.h"
+#include "registry.h"
+#include "runtime/runtime.h"
+
+namespace kelmori {
+namespace {
+
+// One pass of a scene's loop as the demo runs it, drawing and clock readings included: the
+// real scene procedure runs on a FrameMachine, which ends one benchmark iteration at every
+// page copy. The scene's set-up and its first frame come before the first iteration.
+void run_scene_frames(benchmark::State& state, void (*scene)(Runtime&), double seconds_in) {
+  FrameMachine machine(state, seconds_in);
+  Runtime runtime(machine);
+  try {
+    scene(runtime);
+  } catch (const FrameMachine::FramesDone&) {
+  }
+}
+
+}  // namespace
+
+void register_scene_frames() {
+  // The title at 3.5 s prints title text 1; the animated scenes at 5 s of their 15.
+  benchmark::RegisterBenchmark("BM_Frame/title", run_scene_frames, title_sequence, 3.5);
+  benchmark::RegisterBenchmark("BM_Frame/blob", run_scene_frames, blob_scene, 5.0);
+  benchmark::RegisterBenchmark("BM_Frame/wave_ring", run_scene_frames, wave_ring_scene, 5.0);
+  benchmark::RegisterBenchmark("BM_Frame/cube", run_scene_frames, cube_scene, 5.0);
+}
+
+}  // namespace kelmori

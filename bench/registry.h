@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kelmori {
+
+// Each file of the benchmark registers its group; main() calls them in the order the report
+// lists them.
+void register_memory_floor();
+void register_display_operations();
+void register_scene_frames();
+void register_sdl_peer();
+
+}  // namespace kelmori
