@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "host/record_target.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -37,6 +38,48 @@ std::int64_t parse_time_of_day(const std::string& text) {
     bad("--start-time needs a time of day as HH:MM:SS, not '" + text + "'");
   }
   return (h * 60 + m) * 60 + s;
+}
+
+// "WxH" at 4:3, from 160x120 to 3840x2880.
+PictureSize parse_size(const std::string& text) {
+  int width = 0, height = 0;
+  char extra = 0;
+  if (text.find_first_not_of("0123456789x") != std::string::npos ||
+      std::sscanf(text.c_str(), "%5dx%5d%c", &width, &height, &extra) != 2 ||
+      width * 3 != height * 4 || width < 160 || width > 3840) {
+    bad("--size needs a 4:3 size from 160x120 to 3840x2880 such as 1440x1080, not '" + text + "'");
+  }
+  return {width, height};
+}
+
+std::int64_t parse_moment(const std::string& text) {
+  double seconds = 0;
+  std::size_t used = 0;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 86400) {
+    bad("--at needs a virtual time in seconds such as 4.5, not '" + text + "'");
+  }
+  return static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
+}
+
+// The options that only make sense together.
+void check_combination(const Options& options) {
+  const RecordTarget target =
+      options.record ? record_target(*options.record) : RecordTarget::Folder;
+  if (target == RecordTarget::Picture && !options.at) {
+    bad("--record FILE.png needs --at T, the moment of the picture in seconds");
+  }
+  if (options.at && target != RecordTarget::Picture) bad("--at goes with --record FILE.png");
+  if (options.size && !(options.record && target != RecordTarget::Folder)) {
+    bad("--size goes with --record FILE.mp4, .mkv, .webm or .png");
+  }
+  if (options.size && is_video(target) && options.size->width % 8 != 0) {
+    bad("a video needs even sides: --size WxH with W a multiple of 8, such as 960x720");
+  }
 }
 
 [[noreturn]] void bad_key(const std::string& item) {
@@ -101,7 +144,13 @@ Options parse_options(const std::vector<std::string>& arguments) {
       options.version = true;
     } else if (argument == "--record") {
       options.record = value();
-      if (options.record->empty()) bad("--record needs a folder");
+      if (options.record->empty()) bad("--record needs a folder or a file name");
+    } else if (argument == "--size") {
+      options.size = parse_size(value());
+    } else if (argument == "--at") {
+      options.at = parse_moment(value());
+    } else if (argument == "--quiet" || argument == "-q") {
+      options.quiet = true;
     } else if (argument == "--fps") {
       options.fps = parse_int(value(), 1, 1000, "--fps");
     } else if (argument == "--start-time") {
@@ -112,6 +161,7 @@ Options parse_options(const std::vector<std::string>& arguments) {
       bad("unknown option '" + argument + "' (see --help)");
     }
   }
+  check_combination(options);
   return options;
 }
 
@@ -124,6 +174,13 @@ wireframe cube and a closing screen with greetings and a tune.
 Options:
   --record DIR            render the demo on virtual time into DIR: frame-000000.png, ...
                           one PNG per frame, and audio.wav
+  --record FILE.mp4       render it into one video with sound: H.264 and AAC in .mp4 or
+                          .mkv, VP9 and Opus in .webm; 4:3 at --size (default 1440x1080)
+  --record FILE.png       write the one picture on view at --at T seconds, at its native
+                          size (or scaled sharply to --size)
+  --at T                  the virtual time of the picture, in seconds (e.g. 4.5)
+  --size WxH              the 4:3 size of a video or picture, 160x120 to 3840x2880
+  --quiet, -q             no progress report while recording
   --fps N                 frames the emulated machine draws a second, 1 to 1000 (default 60)
   --start-time HH:MM:SS   time of day at the program's start (default 12:00:00)
   --keys T:KEY,...        keys pressed at virtual times in seconds; KEY is break, pause,

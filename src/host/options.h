@@ -8,10 +8,19 @@
 namespace kelmori {
 
 // What the command line asks for.
+// A picture size in pixels.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
 struct Options {
   bool help = false;
   bool version = false;
   std::optional<std::string> record;       // where to record, on virtual time
+  std::optional<PictureSize> size;         // of a recorded video or picture, 4:3
+  std::optional<std::int64_t> at;          // the moment of a recorded picture, in timer counts
+  bool quiet = false;                      // no progress report while recording
   int fps = 60;                            // frames the emulated machine draws a second
   std::int64_t start_seconds = 12 * 3600;  // time of day at start, in seconds since midnight
   std::vector<ScriptedKey> keys;
