@@ -2,12 +2,12 @@
 # packages the build needs and lacks (nothing when all are there).
 
 PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
-            libsdl2-dev xvfb xauth
+            libsdl2-dev xvfb xauth clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test clean install
+.PHONY: all deps build run test test-sanitize fuzz clean install
 
 all: build
 
@@ -30,9 +30,29 @@ run: build
 
 test: build
 	ctest --preset default -j $(JOBS)
+	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory fuzz
+
+# The whole test suite and a whole recording of the demo under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-sanitize/: any report fails the run.
+test-sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+# A bounded run of the music-string fuzzer, built with clang in build-fuzz/. New inputs go to
+# build-fuzz/corpus; the committed seeds in tests/fuzz/corpus are only read.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz --target kelmori_music_string_fuzz -j $(JOBS)
+	mkdir -p build-fuzz/corpus
+	build-fuzz/kelmori_music_string_fuzz -max_len=1024 -timeout=10 -max_total_time=$(FUZZ_SECONDS) \
+	  -dict=tests/fuzz/music_string.dict -artifact_prefix=build-fuzz/ -print_final_stats=1 \
+	  build-fuzz/corpus tests/fuzz/corpus
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz
