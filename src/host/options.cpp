@@ -52,6 +52,18 @@ PictureSize parse_size(const std::string& text) {
   return {width, height};
 }
 
+// "WxH" of any shape, from 160x120 to 7680x4320.
+PictureSize parse_window_size(const std::string& text) {
+  int width = 0, height = 0;
+  char extra = 0;
+  if (text.find_first_not_of("0123456789x") != std::string::npos ||
+      std::sscanf(text.c_str(), "%5dx%5d%c", &width, &height, &extra) != 2 || width < 160 ||
+      height < 120 || width > 7680 || height > 4320) {
+    bad("--window needs a size from 160x120 to 7680x4320 such as 1280x960, not '" + text + "'");
+  }
+  return {width, height};
+}
+
 std::int64_t parse_moment(const std::string& text) {
   double seconds = 0;
   std::size_t used = 0;
@@ -74,6 +86,10 @@ void check_combination(const Options& options) {
     bad("--record FILE.png needs --at T, the moment of the picture in seconds");
   }
   if (options.at && target != RecordTarget::Picture) bad("--at goes with --record FILE.png");
+  if (options.record &&
+      (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
+    bad("--fps max, --fullscreen, --window and --pixel-perfect are for the window, not --record");
+  }
   if (options.size && !(options.record && target != RecordTarget::Folder)) {
     bad("--size goes with --record FILE.mp4, .mkv, .webm or .png");
   }
@@ -152,7 +168,16 @@ Options parse_options(const std::vector<std::string>& arguments) {
     } else if (argument == "--quiet" || argument == "-q") {
       options.quiet = true;
     } else if (argument == "--fps") {
-      options.fps = parse_int(value(), 1, 1000, "--fps");
+      const std::string& fps = value();
+      options.fps_max = fps == "max";
+      if (!options.fps_max) options.fps = parse_int(fps, 1, 1000, "--fps");
+      options.fps_given = true;
+    } else if (argument == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (argument == "--window") {
+      options.window = parse_window_size(value());
+    } else if (argument == "--pixel-perfect") {
+      options.pixel_perfect = true;
     } else if (argument == "--start-time") {
       options.start_seconds = parse_time_of_day(value());
     } else if (argument == "--keys") {
@@ -181,14 +206,22 @@ Options:
   --at T                  the virtual time of the picture, in seconds (e.g. 4.5)
   --size WxH              the 4:3 size of a video or picture, 160x120 to 3840x2880
   --quiet, -q             no progress report while recording
-  --fps N                 frames the emulated machine draws a second, 1 to 1000 (default 60)
+  --fps N                 frames the emulated machine draws a second, 1 to 1000 (default:
+                          in the window one per refresh of the display, recording 60)
+  --fps max               in the window: draw as fast as the machine can, the window
+                          showing the newest frame at each refresh
+  --fullscreen            start the window full screen
+  --window WxH            the window's size at start (default: fits the desktop)
+  --pixel-perfect         show whole multiples of the native pixels instead of 4:3
   --start-time HH:MM:SS   time of day at the program's start (default 12:00:00)
   --keys T:KEY,...        keys pressed at virtual times in seconds; KEY is break, pause,
                           space, enter or a letter (e.g. --keys 20:break)
   --help                  show this help and exit
   --version               show the version and exit
 
-Keys: Esc or Ctrl+C breaks; Pause suspends until another key; any key shortens a pause.
+Keys in the window: Esc, Ctrl+C, Ctrl+Break or Ctrl+Scroll Lock break the demo, then
+any key ends it; Pause suspends it until another key; any key shortens a pause;
+Alt+Enter or F11 toggles full screen. Closing the window ends the program at once.
 )";
 }
 

@@ -22,6 +22,11 @@ struct Options {
   std::optional<std::int64_t> at;          // the moment of a recorded picture, in timer counts
   bool quiet = false;                      // no progress report while recording
   int fps = 60;                            // frames the emulated machine draws a second
+  bool fps_given = false;                  // --fps N: the window paces by it, not the display
+  bool fps_max = false;                    // --fps max: the window lets the program draw freely
+  bool fullscreen = false;                 // the window starts full screen
+  std::optional<PictureSize> window;       // the window's size at start
+  bool pixel_perfect = false;              // integer multiples of the native pixels, not 4:3
   std::int64_t start_seconds = 12 * 3600;  // time of day at start, in seconds since midnight
   std::vector<ScriptedKey> keys;
 };

@@ -1,0 +1,47 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace kelmori {
+
+// The emulated timer on real time: counts of 1/1193180 s since program start. It follows the
+// steady clock, except while music plays: then it follows the music ticks, 2048 counts each,
+// counted wherever the sound is made (the audio device's sample clock). So 32 music ticks make
+// one system tick, as on the original machine, and a pause right after the tune lasts its ticks
+// on the same clock that timed the tune. When the music stops, the steady clock takes over
+// from the music's reading. Readings never go back.
+class TickClock {
+ public:
+  using SteadyClock = std::chrono::steady_clock;
+  using SteadyNow = std::function<SteadyClock::time_point()>;
+
+  explicit TickClock(SteadyNow steady_now = &SteadyClock::now);
+
+  // The reading now.
+  std::int64_t counts();
+  // From the sound side, after music tick `index` (counted from any origin, one apart): does
+  // music play after it?
+  void music_tick(std::int64_t index, bool playing);
+  // When, on the steady clock, the reading will reach `target` at its normal pace.
+  SteadyClock::time_point steady_time_of(std::int64_t target);
+  // Steady time since program start, in timer counts.
+  std::int64_t steady_counts() const;
+  SteadyClock::time_point origin() const { return m_origin; }
+
+ private:
+  std::int64_t reading_locked();
+
+  SteadyNow m_steady_now;
+  SteadyClock::time_point m_origin;
+  std::mutex m_mutex;
+  std::int64_t m_steady_offset = 0;  // added to the steady counts while they lead
+  bool m_music_leads = false;
+  std::int64_t m_music_origin = 0;  // the reading at the music's first tick
+  std::int64_t m_music_origin_index = 0;
+  std::int64_t m_music_counts = 0;
+  std::int64_t m_last = 0;  // the highest reading given out
+};
+
+}  // namespace kelmori
