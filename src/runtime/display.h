@@ -9,6 +9,13 @@
 
 namespace kelmori {
 
+// A run of a row painted by the flood fill, and the direction of the neighbouring row still
+// to scan from it (-1 above, +1 below).
+struct FillSpan {
+  std::int16_t row, left, right;
+  std::int8_t direction;
+};
+
 // The paged 16-colour display, in memory: the pages of the active mode as 8-bit colour
 // indices, the work page that all drawing and text go to, the shown page, and the text
 // cursor. Operations that the display cannot provide raise RuntimeError; nothing here
@@ -76,10 +83,7 @@ class Display {
   std::vector<std::uint8_t> m_memory;
 
   // Flood fill working memory, allocated once.
-  struct Seed {
-    std::int16_t x, y;
-  };
-  std::vector<Seed> m_fill_stack;
+  std::vector<FillSpan> m_fill_stack;
   std::size_t m_fill_stack_limit;
   std::vector<std::uint8_t> m_fill_visited;
 };

@@ -4,13 +4,102 @@
 #include "runtime/program_end.h"
 
 namespace kelmori {
+namespace {
 
-// A span fill with an explicit stack, no recursion: each seed is widened to the whole run of
-// fillable pixels in its row, the run is painted, and one seed is pushed for every run of
-// fillable pixels touching it in the rows above and below.
-//
-// When paint and border colour are the same, painted pixels are border pixels and stop the
-// fill by themselves. Otherwise a visited mask keeps painted pixels from being filled again.
+// What the fill may paint when paint and border colour are the same: every pixel not of the
+// border colour. Painted pixels are border pixels then, and stop the fill by themselves.
+struct NotBorder {
+  const std::uint8_t* page;
+  int width;
+  std::uint8_t border;
+
+  bool operator()(int row, int at) const { return page[row * width + at] != border; }
+  // The last column of the run of fillable pixels through `at`: up to the next border pixel.
+  int run_end(int row, int at) const {
+    const std::uint8_t* start = page + row * width;
+    const void* found = std::memchr(start + at, border, width - at);
+    if (found == nullptr) return width - 1;
+    return static_cast<int>(static_cast<const std::uint8_t*>(found) - start) - 1;
+  }
+};
+
+// Otherwise: every pixel neither of the border colour nor painted already.
+struct NotBorderNorVisited {
+  const std::uint8_t* page;
+  const std::uint8_t* visited;
+  int width;
+  std::uint8_t border;
+
+  bool operator()(int row, int at) const {
+    const int i = row * width + at;
+    return page[i] != border && visited[i] == 0;
+  }
+  int run_end(int row, int at) const {
+    while (at < width - 1 && (*this)(row, at + 1)) ++at;
+    return at;
+  }
+};
+
+// The fill itself, apart from what makes a pixel fillable and how a run is painted. A span
+// fill with an explicit stack, no recursion: each stack entry is a run of a row that has just
+// been painted, with the direction of the neighbouring row still to scan from it. Scanning
+// that row paints every run of fillable pixels touching the entry's run and pushes each new
+// run on in the same direction, and back the other way over the part that reaches past the
+// old run, where the area may turn a corner. Rows are scanned only next to painted runs, so
+// each pixel is looked at about twice.
+template <typename Fillable, typename Paint>
+void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::size_t stack_limit,
+                const Fillable& fillable, const Paint& paint) {
+  const auto push = [&](int row, int left, int right, int direction) {
+    const int next = row + direction;
+    if (next < 0 || next >= height) return;
+    if (stack.size() >= stack_limit) {
+      stack.clear();
+      throw RuntimeError(kOutOfMemory);
+    }
+    stack.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                     static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
+  };
+  const auto left_end = [&](int row, int at) {
+    while (at > 0 && fillable(row, at - 1)) --at;
+    return at;
+  };
+
+  stack.clear();
+  const int left = left_end(y, x);
+  const int right = fillable.run_end(y, x);
+  paint(y, left, right);
+  push(y, left, right, -1);
+  push(y, left, right, +1);
+
+  while (!stack.empty()) {
+    const FillSpan span = stack.back();
+    stack.pop_back();
+    const int row = span.row + span.direction;
+    int at = span.left;
+    // Only the run through the old run's left end can reach further left.
+    int run_left = fillable(row, at) ? left_end(row, at) : at;
+    while (at <= span.right) {
+      if (!fillable(row, at)) {
+        run_left = ++at;
+        continue;
+      }
+      const int run_right = fillable.run_end(row, at);
+      paint(row, run_left, run_right);
+      push(row, run_left, run_right, span.direction);
+      if (run_left < span.left) push(row, run_left, span.left - 1, -span.direction);
+      if (run_right > span.right) push(row, span.right + 1, run_right, -span.direction);
+      // The pixel after the run is not fillable.
+      at = run_right + 2;
+      run_left = at;
+    }
+  }
+}
+
+}  // namespace
+
+// Every pixel joined to the start through horizontal and vertical steps over pixels not of
+// the border colour takes the paint colour.
 void Display::flood_fill(int x, int y, int paint, std::optional<int> border) {
   const int width = m_mode.width;
   const int height = m_mode.height;
@@ -20,45 +109,23 @@ void Display::flood_fill(int x, int y, int paint, std::optional<int> border) {
   std::uint8_t* page = work();
   if (page[y * width + x] == border_value) return;
 
-  const bool needs_mask = paint_value != border_value;
-  if (needs_mask) m_fill_visited.assign(page_size(), 0);
-  const std::uint8_t* visited = m_fill_visited.data();
-  const auto fillable = [&](std::ptrdiff_t at) {
-    return page[at] != border_value && (!needs_mask || visited[at] == 0);
+  const auto paint_run = [&](int row, int left, int right) {
+    std::memset(page + row * width + left, paint_value, right - left + 1);
   };
-  const auto push = [&](int seed_x, int seed_y) {
-    if (m_fill_stack.size() >= m_fill_stack_limit) {
-      m_fill_stack.clear();
-      throw RuntimeError(kOutOfMemory);
-    }
-    m_fill_stack.push_back({static_cast<std::int16_t>(seed_x), static_cast<std::int16_t>(seed_y)});
-  };
-
-  m_fill_stack.clear();
-  push(x, y);
-  while (!m_fill_stack.empty()) {
-    const Seed seed = m_fill_stack.back();
-    m_fill_stack.pop_back();
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(seed.y) * width;
-    if (!fillable(row + seed.x)) continue;
-    int left = seed.x;
-    while (left > 0 && fillable(row + left - 1)) --left;
-    int right = seed.x;
-    while (right < width - 1 && fillable(row + right + 1)) ++right;
-    std::memset(page + row + left, paint_value, right - left + 1);
-    if (needs_mask) std::memset(m_fill_visited.data() + row + left, 1, right - left + 1);
-
-    for (const int next_y : {seed.y - 1, seed.y + 1}) {
-      if (next_y < 0 || next_y >= height) continue;
-      const std::ptrdiff_t next_row = static_cast<std::ptrdiff_t>(next_y) * width;
-      bool in_run = false;
-      for (int at = left; at <= right; ++at) {
-        const bool open = fillable(next_row + at);
-        if (open && !in_run) push(at, next_y);
-        in_run = open;
-      }
-    }
+  if (paint_value == border_value) {
+    fill_spans(x, y, height, m_fill_stack, m_fill_stack_limit, NotBorder{page, width, border_value},
+               paint_run);
+    return;
   }
+  // A visited mask keeps painted pixels from being filled again.
+  m_fill_visited.assign(page_size(), 0);
+  std::uint8_t* visited = m_fill_visited.data();
+  fill_spans(x, y, height, m_fill_stack, m_fill_stack_limit,
+             NotBorderNorVisited{page, visited, width, border_value},
+             [&](int row, int left, int right) {
+               paint_run(row, left, right);
+               std::memset(visited + row * width + left, 1, right - left + 1);
+             });
 }
 
 }  // namespace kelmori
