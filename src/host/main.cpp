@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/interrupt.h"
 #include "host/options.h"
 #include "host/recorder.h"
 #include "version.h"
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    return record_to_folder(options, *options.record);
+    return record(options);
+  } catch (const Interrupted& stop) {
+    std::fprintf(stderr, "kelmori: interrupted; nothing was written\n");
+    die_of_signal(stop.signal());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kelmori: %s\n", error.what());
     return 1;

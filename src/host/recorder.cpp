@@ -6,7 +6,11 @@
 #include <system_error>
 
 #include "demo/scenes.h"
+#include "host/picture_recorder.h"
 #include "host/png_writer.h"
+#include "host/progress.h"
+#include "host/record_target.h"
+#include "host/video_recorder.h"
 #include "host/virtual_machine.h"
 #include "runtime/runtime.h"
 
@@ -27,12 +31,33 @@ int record_to_folder(const Options& options, const std::string& folder) {
                              (error ? error.message() : "a file of that name is in the way"));
   }
   const fs::path base(folder);
+  Progress progress(progress_style(options.quiet), folder, kDemoSeconds);
   VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
                          [&](std::int64_t index, const FrameView& view) {
                            write_png((base / frame_file_name(index)).string(), view);
+                           progress.update(static_cast<double>(index + 1) / options.fps);
                          });
   Runtime runtime(machine);
-  return runtime.run(title_sequence);
+  const int exit_code = runtime.run(title_sequence);
+  progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps);
+  return exit_code;
+}
+
+int record(const Options& options) {
+  const std::string& target = options.record.value();
+  switch (record_target(target)) {
+    case RecordTarget::Folder:
+      return record_to_folder(options, target);
+    case RecordTarget::Mp4:
+      return record_to_video(options, target, VideoContainer::Mp4);
+    case RecordTarget::Matroska:
+      return record_to_video(options, target, VideoContainer::Matroska);
+    case RecordTarget::WebM:
+      return record_to_video(options, target, VideoContainer::WebM);
+    case RecordTarget::Picture:
+      return record_picture(options, target);
+  }
+  return 1;
 }
 
 }  // namespace kelmori

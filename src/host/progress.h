@@ -1,0 +1,54 @@
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace kelmori {
+
+// A whole run of the demo lasts about this long on virtual time: what a bar measures against.
+inline constexpr double kDemoSeconds = 69.6;
+
+// How a recording reports its progress.
+enum class ProgressStyle {
+  Bar,      // a bar redrawn in place, for a terminal
+  Summary,  // one line at the end, for a log
+  Quiet,    // nothing
+};
+
+// Bar when stderr is a terminal, Summary when it is not, Quiet when asked to be.
+ProgressStyle progress_style(bool quiet);
+
+// The bar's line: virtual seconds done of those expected, the speed as a multiple of real
+// time and the real time left at that speed, or once `finished` the real time it took.
+// `real_seconds` is the real time spent so far.
+std::string progress_bar(double done, double expected, double real_seconds, bool finished);
+// The line after the run: how much was recorded where, in how long.
+std::string progress_summary(const std::string& target, double done, double real_seconds);
+
+// Reports on stderr how far a recording on virtual time has come.
+class Progress {
+ public:
+  Progress(ProgressStyle style, std::string target, double expected_seconds);
+  // Ends a bar that is still open on its own line, so that an error starts a line of its own.
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // `done` virtual seconds are recorded. Redraws the bar at most ten times a second.
+  void update(double done);
+  // The recording is complete: the final bar, or the summary line.
+  void finish(double done);
+
+ private:
+  double real_seconds() const;
+  void draw(double done, bool finished);
+
+  ProgressStyle m_style;
+  std::string m_target;
+  double m_expected;
+  std::chrono::steady_clock::time_point m_start;
+  std::chrono::steady_clock::time_point m_last_draw;
+  bool m_open = false;  // a bar is on the line
+};
+
+}  // namespace kelmori

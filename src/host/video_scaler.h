@@ -1,0 +1,49 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelmori {
+
+// How one axis of a picture maps onto the other's cells: output cell j is the weighted sum of
+// the source cells first .. first + count - 1, with weights in 1/256 that add up to 256.
+struct AxisTaps {
+  int first = 0;
+  int count = 0;
+  std::array<std::uint16_t, 8> weight{};
+};
+
+// The weights of each output cell along one axis: what share of it each source cell covers.
+// Requires source and output sizes from 1 to 2048, an output at least 1/7 of the source.
+std::vector<AxisTaps> area_taps(int source_size, int output_size);
+
+// Sharp scaling of an indexed picture to any size: every output pixel is the area average of
+// the source pixels it covers. That is exactly what enlarging each pixel by whole numbers
+// (nearest neighbour) to at least the output size and then shrinking smoothly with an area
+// filter gives, done in one step: rows and columns keep an even size (a 320x200 picture at
+// 1440x1080 gets 4.5 output columns and 5.4 output rows per pixel), and an edge blends at
+// most one output pixel, so 1-pixel lines stay crisp.
+class SharpScaler {
+ public:
+  SharpScaler(int source_width, int source_height, int output_width, int output_height);
+
+  int source_width() const { return m_source_width; }
+  int source_height() const { return m_source_height; }
+  int output_width() const { return m_output_width; }
+  int output_height() const { return m_output_height; }
+
+  // Scales one channel: each colour index of `indices` (source_width x source_height, row by
+  // row) stands for its value in `channel`; the result goes to `out`, rows `stride` apart.
+  void scale(const std::uint8_t* indices, const std::array<std::uint8_t, 16>& channel,
+             std::uint8_t* out, std::ptrdiff_t stride);
+
+ private:
+  int m_source_width, m_source_height, m_output_width, m_output_height;
+  std::vector<AxisTaps> m_columns, m_rows;
+  // Each source row scaled horizontally, in 1/256 of a channel step.
+  std::vector<std::uint16_t> m_wide_rows;
+  std::vector<std::uint8_t> m_values;  // one source row's channel values
+};
+
+}  // namespace kelmori
