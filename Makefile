@@ -2,7 +2,8 @@
 # packages the build needs and lacks (nothing when all are there).
 
 PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
-            libsdl2-dev xvfb xauth clang libclang-rt-14-dev
+            libsdl2-dev xvfb xauth clang libclang-rt-14-dev \
+            libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
