@@ -13,8 +13,12 @@ using Extended = long double;
 
 // Round to a 16-bit signed integer, to nearest with ties to even (2.5 gives 2, -2.5 gives -2).
 // A value outside the 16-bit range is the run-time error "Overflow".
+//
+// rint rounds in the current rounding mode, which nothing changes from to-nearest-even, so it
+// gives what nearbyint gives; it compiles to one frndint, where nearbyint is a library call
+// that saves and restores the x87 environment to keep the inexact flag, which nothing reads.
 inline std::int16_t round_to_int16(Extended value) {
-  const Extended rounded = std::nearbyint(value);
+  const Extended rounded = std::rint(value);
   if (!(rounded >= -32768.0L && rounded <= 32767.0L)) throw RuntimeError(kOverflow);
   return static_cast<std::int16_t>(rounded);
 }
