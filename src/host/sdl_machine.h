@@ -61,8 +61,6 @@ class SdlMachine : public Machine {
   // Something happened that a wait may be waiting for.
   void wake();
   void throw_if_closed() const;
-  // Waits, with the lock held, until `until` or an event; true if the window closed.
-  void wait_for_slot(std::unique_lock<std::mutex>& lock, std::uint64_t frame);
 
   const Pacing m_pacing;
   TickClock m_clock;

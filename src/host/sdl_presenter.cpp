@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "runtime/palette.h"
 
@@ -19,6 +20,27 @@ WindowSize start_size(const WindowSettings& settings) {
   SDL_Rect usable{0, 0, 640, 480 + 64};
   SDL_GetDisplayUsableBounds(0, &usable);
   return default_window_size(usable.w, usable.h);
+}
+
+// Whether a renderer draws with a software rasteriser: SDL's own, or an OpenGL that Mesa emulates
+// on the CPU (llvmpipe, softpipe), as under Xvfb.
+bool renders_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  const std::string_view name = info.name;
+  if (name == "software") return true;
+  if (name.substr(0, 6) != "opengl") return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* text = reinterpret_cast<const char*>(get_string(kGlRenderer));
+  if (text == nullptr) return false;
+  const std::string_view gl = text;
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (gl.find(soft) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -40,14 +62,22 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit)
   m_renderer = SDL_CreateRenderer(
       m_window, -1,
       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (m_renderer == nullptr) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-  if (m_renderer == nullptr) {
-    SDL_DestroyWindow(m_window);
-    fail("cannot draw in the window");
+  if (m_renderer != nullptr && renders_in_software(m_renderer)) {
+    SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
   }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(m_renderer, &info) == 0 && info.max_texture_width > 0) {
-    m_max_texture = std::min(info.max_texture_width, info.max_texture_height);
+  if (m_renderer == nullptr) {
+    // The window's surface, handed to the X server as shared memory, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(m_window) == nullptr) {
+      SDL_DestroyWindow(m_window);
+      fail("cannot draw in the window");
+    }
+  } else {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_renderer, &info) == 0 && info.max_texture_width > 0) {
+      m_max_texture = std::min(info.max_texture_width, info.max_texture_height);
+    }
   }
   present();
 }
@@ -55,7 +85,7 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit)
 SdlPresenter::~SdlPresenter() {
   if (m_blocks != nullptr) SDL_DestroyTexture(m_blocks);
   if (m_native != nullptr) SDL_DestroyTexture(m_native);
-  SDL_DestroyRenderer(m_renderer);
+  if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
   SDL_DestroyWindow(m_window);
 }
 
@@ -76,18 +106,24 @@ void SdlPresenter::toggle_fullscreen() {
 }
 
 void SdlPresenter::set_picture(const FrameView& view) {
-  if (view.width != m_width || view.height != m_height || m_native == nullptr) {
-    if (m_native != nullptr) SDL_DestroyTexture(m_native);
-    m_native = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 view.width, view.height);
-    if (m_native == nullptr) fail("cannot make a texture");
-    SDL_SetTextureScaleMode(m_native, SDL_ScaleModeNearest);
-    m_width = view.width;
-    m_height = view.height;
-  }
+  m_width = view.width;
+  m_height = view.height;
   m_aspect_x = view.aspect_x;
   m_aspect_y = view.aspect_y;
+  m_dirty = true;
+  if (m_renderer == nullptr) {
+    m_page.assign(view.pixels, view.pixels + static_cast<std::size_t>(m_width) * m_height);
+    return;
+  }
 
+  int texture_w = 0, texture_h = 0;
+  if (m_native != nullptr) SDL_QueryTexture(m_native, nullptr, nullptr, &texture_w, &texture_h);
+  if (m_native == nullptr || texture_w != m_width || texture_h != m_height) {
+    if (m_native != nullptr) SDL_DestroyTexture(m_native);
+    m_native = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 m_width, m_height);
+    if (m_native == nullptr) fail("cannot make a texture");
+  }
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(m_native, nullptr, &texels, &pitch) != 0) fail("cannot fill a texture");
@@ -98,28 +134,32 @@ void SdlPresenter::set_picture(const FrameView& view) {
     for (int x = 0; x < m_width; ++x) row[x] = m_colours[source[x]];
   }
   SDL_UnlockTexture(m_native);
-  m_dirty = true;
+}
+
+PictureLayout SdlPresenter::layout_for(int out_w, int out_h) const {
+  return layout_picture(out_w, out_h, m_width, m_height, m_aspect_x, m_aspect_y, m_fit,
+                        m_max_texture);
 }
 
 bool SdlPresenter::present() {
   if (!m_dirty) return false;
   m_dirty = false;
+  return m_renderer != nullptr ? present_with_renderer() : present_on_surface();
+}
+
+bool SdlPresenter::present_with_renderer() {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h);
   PictureLayout layout;
   SDL_Texture* source = m_native;
   if (m_native != nullptr) {
-    layout = layout_picture(out_w, out_h, m_width, m_height, m_aspect_x, m_aspect_y, m_fit,
-                            m_max_texture);
-    if (layout.smooth) {
-      SDL_Texture* blocks = fill_blocks(layout);
-      // Without render targets the picture is filtered straight from the native pixels:
-      // softer, but still right.
-      SDL_SetTextureScaleMode(m_native, blocks ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-      if (blocks != nullptr) source = blocks;
-    } else {
-      SDL_SetTextureScaleMode(m_native, SDL_ScaleModeNearest);
-    }
+    layout = layout_for(out_w, out_h);
+    SDL_Texture* blocks = layout.smooth ? fill_blocks(layout) : nullptr;
+    // Without render targets the picture is filtered straight from the native pixels:
+    // softer, but still right.
+    const bool linear = layout.smooth && blocks == nullptr;
+    SDL_SetTextureScaleMode(m_native, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (blocks != nullptr) source = blocks;
   }
   SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
   SDL_RenderClear(m_renderer);
@@ -153,6 +193,64 @@ SDL_Texture* SdlPresenter::fill_blocks(const PictureLayout& layout) {
   SDL_RenderCopy(m_renderer, m_native, nullptr, nullptr);
   SDL_SetRenderTarget(m_renderer, nullptr);
   return m_blocks;
+}
+
+bool SdlPresenter::present_on_surface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+  if (surface == nullptr) return false;
+  const bool direct = surface->format->BytesPerPixel == 4;
+  const Uint32 format = direct ? surface->format->format : Uint32{SDL_PIXELFORMAT_ARGB8888};
+  if (format != m_surface_format) {
+    m_surface_format = format;
+    SDL_PixelFormat* pixel_format = SDL_AllocFormat(format);
+    std::array<std::uint32_t, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+      const Rgb rgb = kPalette[std::min(i, 15)];
+      colours[i] = SDL_MapRGB(pixel_format, rgb.r, rgb.g, rgb.b);
+    }
+    m_black = SDL_MapRGB(pixel_format, 0, 0, 0);
+    SDL_FreeFormat(pixel_format);
+    m_scaler.set_colours(colours);
+  }
+
+  const int out_w = surface->w, out_h = surface->h;
+  std::uint32_t* out = nullptr;
+  int pitch = out_w * 4;
+  if (direct) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    out = static_cast<std::uint32_t*>(surface->pixels);
+    pitch = surface->pitch;
+  } else {
+    m_converted.resize(static_cast<std::size_t>(out_w) * out_h);
+    out = m_converted.data();
+  }
+  // Black bars around the picture, then the picture.
+  const PictureLayout layout = m_page.empty() ? PictureLayout{} : layout_for(out_w, out_h);
+  const PixelRect& p = layout.picture;
+  const int top = std::clamp(p.y, 0, out_h), bottom = std::clamp(p.y + p.h, 0, out_h);
+  const int left = std::clamp(p.x, 0, out_w), right = std::clamp(p.x + p.w, 0, out_w);
+  for (int y = 0; y < out_h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
+                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+    if (y < top || y >= bottom || m_page.empty()) {
+      std::fill(row, row + out_w, m_black);
+    } else {
+      std::fill(row, row + left, m_black);
+      std::fill(row + right, row + out_w, m_black);
+    }
+  }
+  if (!m_page.empty()) {
+    const FrameView view{m_width, m_height, m_page.data(), 0, m_aspect_x, m_aspect_y};
+    m_scaler.scale(view, layout, out, out_w, out_h, pitch);
+  }
+  if (direct) {
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    SDL_ConvertPixels(out_w, out_h, SDL_PIXELFORMAT_ARGB8888, out, pitch, surface->format->format,
+                      surface->pixels, surface->pitch);
+  }
+  SDL_UpdateWindowSurface(m_window);
+  return true;
 }
 
 }  // namespace kelmori

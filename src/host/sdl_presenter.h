@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+#include <vector>
+
 #include "host/picture_layout.h"
+#include "host/sharp_scaler.h"
 #include "runtime/frame_view.h"
 
 namespace kelmori {
@@ -16,11 +19,13 @@ struct WindowSettings {
   PictureFit fit = PictureFit::Aspect;
 };
 
-// The window and the picture in it. The page on view, 8-bit colour indices, is expanded through
-// the palette into a streaming texture at its native size; a present repeats its pixels into
-// integer blocks on a render target and filters that smoothly onto the letterboxed picture, or
-// copies them straight when the picture is an exact multiple. SDL's video must be initialised;
-// everything here runs on the thread that did so.
+// The window and the picture in it. On a GPU the page on view, 8-bit colour indices, is expanded
+// through the palette into a streaming texture at its native size; a present repeats its pixels
+// into integer blocks on a render target and filters that smoothly onto the letterboxed
+// picture, or copies them straight when the picture is an exact multiple. Where drawing would
+// fall back to a software rasteriser (no GPU, or under Xvfb), the same picture is scaled on the
+// CPU straight into the window's surface instead, which costs a fraction of the time. SDL's
+// video must be initialised; everything here runs on the thread that did so.
 class SdlPresenter {
  public:
   // Opens the window. Throws std::runtime_error with SDL's reason when none can be opened.
@@ -41,13 +46,16 @@ class SdlPresenter {
   bool present();
 
  private:
+  bool present_with_renderer();
+  bool present_on_surface();
   // The page repeated into the layout's integer blocks, or null where render targets fail.
   SDL_Texture* fill_blocks(const PictureLayout& layout);
+  PictureLayout layout_for(int out_w, int out_h) const;
 
   SDL_Window* m_window = nullptr;
-  SDL_Renderer* m_renderer = nullptr;
-  SDL_Texture* m_native = nullptr;  // the page, one texel per pixel
-  SDL_Texture* m_blocks = nullptr;  // the page pre-scaled into integer blocks
+  SDL_Renderer* m_renderer = nullptr;  // null: the CPU draws into the window's surface
+  SDL_Texture* m_native = nullptr;     // the page, one texel per pixel
+  SDL_Texture* m_blocks = nullptr;     // the page pre-scaled into integer blocks
   int m_width = 0, m_height = 0, m_aspect_x = 1, m_aspect_y = 1;
   int m_blocks_w = 0, m_blocks_h = 0;
   bool m_blocks_failed = false;
@@ -55,6 +63,12 @@ class SdlPresenter {
   PictureFit m_fit;
   bool m_dirty = true;
   std::array<std::uint32_t, 256> m_colours{};  // ARGB of every byte a page may hold
+  // The surface path: the page, and the scaler with colours in the surface's format.
+  std::vector<std::uint8_t> m_page;
+  SharpScaler m_scaler;
+  Uint32 m_surface_format = 0;
+  std::uint32_t m_black = 0;
+  std::vector<std::uint32_t> m_converted;  // for surfaces that are not 32 bits a pixel
 };
 
 }  // namespace kelmori
