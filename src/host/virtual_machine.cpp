@@ -21,6 +21,7 @@ std::int64_t VirtualMachine::system_ticks() {
 }
 
 Control VirtualMachine::take_control() {
+  if (m_settings.statement_cost > 0) advance_to(m_now + m_settings.statement_cost);
   const Control control = m_control;
   m_control = Control::None;
   return control;

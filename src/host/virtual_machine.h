@@ -33,6 +33,10 @@ class VirtualMachine : public Machine {
     // Timer counts that every reading of the clock takes: 0 is an infinitely fast machine;
     // more places the clock readings of one pass at different moments, as on a slow one.
     std::int64_t clock_read_cost = 0;
+    // Timer counts that every statement takes, charged at its break check: 0 runs a frame's
+    // statements all at the same moment; more spreads them over the frame slot, so a key can
+    // arrive between any two of them.
+    std::int64_t statement_cost = 0;
   };
   // Called for every frame of virtual time with the picture on view at its start.
   using FrameSink = std::function<void(std::int64_t index, const FrameView& view)>;
