@@ -34,7 +34,17 @@ std::optional<int> VirtualMachine::read_key() {
   return key;
 }
 
+void VirtualMachine::log_tone() {
+  const std::uint16_t divisor = m_music != nullptr ? m_music->divisor() : 0;
+  if (m_tones.empty() ? divisor != 0 : m_tones.back().divisor != divisor) {
+    m_tones.push_back({m_now, divisor});
+  }
+}
+
 void VirtualMachine::show(const FrameView& view, bool page_copy) {
+  // The runtime silences the tone between music ticks when the program ends (it then shows
+  // the start-up text mode): the tone stops at that moment.
+  log_tone();
   const std::size_t size = static_cast<std::size_t>(view.width) * view.height;
   m_on_view.resize(size);
   std::memcpy(m_on_view.data(), view.pixels, size);
@@ -94,10 +104,7 @@ void VirtualMachine::advance_to(std::int64_t target) {
     m_now = next;
     if (music && m_now % kCountsPerMusicTick == 0) {
       m_music->tick();
-      const std::uint16_t divisor = m_music->divisor();
-      if (m_tones.empty() ? divisor != 0 : m_tones.back().divisor != divisor) {
-        m_tones.push_back({m_now, divisor});
-      }
+      log_tone();
     }
     deliver_keys();
   }

@@ -63,6 +63,8 @@ class VirtualMachine : public Machine {
 
  private:
   void advance_to(std::int64_t target);
+  // Logs the tone now sounding if it changed.
+  void log_tone();
   void deliver_keys();
 
   Settings m_settings;
