@@ -98,6 +98,12 @@ void check_combination(const Options& options) {
   }
 }
 
+Speaker parse_speaker(const std::string& text) {
+  if (text == "small") return Speaker::Small;
+  if (text == "raw") return Speaker::Raw;
+  bad("--speaker needs small or raw, not '" + text + "'");
+}
+
 [[noreturn]] void bad_key(const std::string& item) {
   bad("--keys needs items like 4.5:break or 2:space (keys: break, pause, space, enter or a "
       "letter), not '" +
@@ -182,12 +188,25 @@ Options parse_options(const std::vector<std::string>& arguments) {
       options.start_seconds = parse_time_of_day(value());
     } else if (argument == "--keys") {
       options.keys = parse_key_script(value());
+    } else if (argument == "--speaker") {
+      options.speaker = parse_speaker(value());
+    } else if (argument == "--volume") {
+      options.volume = parse_int(value(), 0, 100, "--volume");
+    } else if (argument == "--mute") {
+      options.mute = true;
     } else {
       bad("unknown option '" + argument + "' (see --help)");
     }
   }
   check_combination(options);
   return options;
+}
+
+ToneSettings Options::tone() const {
+  ToneSettings settings;
+  settings.speaker = speaker;
+  settings.volume = mute ? 0 : volume;
+  return settings;
 }
 
 std::string usage_text() {
@@ -216,6 +235,10 @@ Options:
   --start-time HH:MM:SS   time of day at the program's start (default 12:00:00)
   --keys T:KEY,...        keys pressed at virtual times in seconds; KEY is break, pause,
                           space, enter or a letter (e.g. --keys 20:break)
+  --speaker small|raw     the tone through a small speaker, softened at the top and with
+                          no DC (default), or as the bare band-limited square wave
+  --volume N              the tone's level, 0 to 100 (default 100, peaks near -12 dBFS)
+  --mute                  no sound; a recording's sound track is silent
   --help                  show this help and exit
   --version               show the version and exit
 

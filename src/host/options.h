@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/virtual_machine.h"
+#include "runtime/tone_synth.h"
 
 namespace kelmori {
 
@@ -29,6 +30,12 @@ struct Options {
   bool pixel_perfect = false;              // integer multiples of the native pixels, not 4:3
   std::int64_t start_seconds = 12 * 3600;  // time of day at start, in seconds since midnight
   std::vector<ScriptedKey> keys;
+  Speaker speaker = Speaker::Small;  // how the tone output sounds
+  int volume = 100;                  // 0 to 100; 100 is a moderate level, -12 dBFS
+  bool mute = false;                 // no sound at all
+
+  // The tone output as these options ask for it; muted, it is silent at volume 0.
+  ToneSettings tone() const;
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument with a one-line
