@@ -22,6 +22,18 @@ struct FileCloser {
   throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
+// libpng's own handlers print to stderr; these keep the cause for the one-line error instead:
+// the system's reason when a write failed (the disk full), else libpng's message.
+struct PngTrouble {
+  std::string why;
+};
+extern "C" void on_png_error(png_structp png, png_const_charp message) {
+  auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
+  trouble->why = errno != 0 ? std::strerror(errno) : message;
+  png_longjmp(png, 1);
+}
+extern "C" void on_png_warning(png_structp, png_const_charp) {}
+
 // What differs between the indexed and the RGB picture.
 struct PngLayout {
   int colour_type;
@@ -37,7 +49,9 @@ void write_picture(const std::string& path, int width, int height, const std::ui
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) fail(path, std::strerror(errno));
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  PngTrouble trouble;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, on_png_error, on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
@@ -46,8 +60,9 @@ void write_picture(const std::string& path, int width, int height, const std::ui
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    fail(path, "write error");
+    fail(path, trouble.why);
   }
+  errno = 0;
   png_init_io(png, file.get());
   png_set_compression_level(png, layout.compression_level);
   if (!layout.filter) png_set_filter(png, 0, PNG_FILTER_NONE);
