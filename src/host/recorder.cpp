@@ -25,22 +25,34 @@ std::string frame_file_name(std::int64_t index) {
 int record_to_folder(const Options& options, const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::create_directories(folder, error);
+  const bool created = fs::create_directories(folder, error);
   if (error || !fs::is_directory(folder)) {
     throw std::runtime_error("cannot create the folder " + folder + ": " +
                              (error ? error.message() : "a file of that name is in the way"));
   }
   const fs::path base(folder);
-  Progress progress(progress_style(options.quiet), folder, kDemoSeconds);
-  VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
-                         [&](std::int64_t index, const FrameView& view) {
-                           write_png((base / frame_file_name(index)).string(), view);
-                           progress.update(static_cast<double>(index + 1) / options.fps);
-                         });
-  Runtime runtime(machine);
-  const int exit_code = runtime.run(title_sequence);
-  progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps);
-  return exit_code;
+  // Frames begun so far, the one being written included: a recording that fails part-way
+  // (the disk full, say) removes them again rather than leave a partial recording behind.
+  std::int64_t begun = 0;
+  try {
+    Progress progress(progress_style(options.quiet), folder, kDemoSeconds);
+    VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
+                           [&](std::int64_t index, const FrameView& view) {
+                             begun = index + 1;
+                             write_png((base / frame_file_name(index)).string(), view);
+                             progress.update(static_cast<double>(index + 1) / options.fps);
+                           });
+    Runtime runtime(machine);
+    const int exit_code = runtime.run(title_sequence);
+    progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps);
+    return exit_code;
+  } catch (const std::exception& failure) {
+    for (std::int64_t index = 0; index < begun; ++index) {
+      fs::remove(base / frame_file_name(index), error);
+    }
+    if (created) fs::remove(base, error);  // only when nothing else is in it
+    throw std::runtime_error(std::string(failure.what()) + "; the partial recording was removed");
+  }
 }
 
 int record(const Options& options) {
