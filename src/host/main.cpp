@@ -7,6 +7,7 @@
 #include "host/interrupt.h"
 #include "host/options.h"
 #include "host/recorder.h"
+#include "host/sdl_window_host.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -26,12 +27,8 @@ int main(int argc, char** argv) {
     std::printf("kelmori %s\n", KELMORI_VERSION);
     return 0;
   }
-  if (!options.record) {
-    std::fprintf(stderr,
-                 "kelmori: this build has no window yet; render the demo with --record DIR\n");
-    return 1;
-  }
   try {
+    if (!options.record) return play_in_window(options);
     return record(options);
   } catch (const Interrupted& stop) {
     std::fprintf(stderr, "kelmori: interrupted; nothing was written\n");

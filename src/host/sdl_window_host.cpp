@@ -46,10 +46,6 @@ Pacing pacing(const Options& options) {
   return {Pacing::Kind::Refresh};
 }
 
-ToneSettings tone_settings(const Options& /*options*/) {
-  return ToneSettings{};
-}
-
 // The demo's thread: runs the program on the machine and tells the window when it has ended.
 class ProgramThread {
  public:
@@ -115,9 +111,9 @@ int play_in_window(const Options& options) {
   SdlMachine machine(pacing(options));
   machine.set_refresh_rate(refresh_hz);
   std::optional<SdlAudio> audio;
-  {
+  if (!options.mute) {
     try {
-      audio.emplace(tone_settings(options), machine.music_drive());
+      audio.emplace(options.tone(), machine.music_drive());
     } catch (const std::runtime_error& error) {
       std::fprintf(stderr, "kelmori: no sound (%s); the demo plays silently\n", error.what());
     }
