@@ -99,10 +99,11 @@ void Display::line(int x1, int y1, int x2, int y2, int colour) {
     if (count == 0) break;
     p += major_stride;
     error += error_step;
-    if (error >= two_steps) {
-      error -= two_steps;
-      p += minor_stride;
-    }
+    // Selects rather than branches: whether the minor axis steps varies from pixel to pixel
+    // in a way branch prediction does not learn.
+    const bool minor_step = error >= two_steps;
+    error -= minor_step ? two_steps : 0;
+    p += minor_step ? minor_stride : 0;
   }
 }
 
