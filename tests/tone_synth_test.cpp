@@ -31,9 +31,11 @@ std::vector<std::int16_t> tone(std::uint16_t divisor, std::size_t count, ToneSet
   return samples;
 }
 
-// The tune's notes and the ends of the range: 65 Hz (C in octave 0) to 7902 Hz (B in octave
-// 6), and the highest tone under the band limit.
-const std::uint16_t kDivisors[] = {18356, 3043, 1707, 1522, 1140, 854, 151, 60};
+// The ends of the notes' range, 65 Hz (C in octave 0) and 7902 Hz (B in octave 6), some of the
+// tune's notes, and the highest tone under the band limit.
+const std::uint16_t kDivisors[] = {18356, 1810, 1706, 1521, 1139, 854, 603, 150, 60};
+// The divisors of the tune's notes, E in octave 3 to B in octave 4.
+const std::uint16_t kTune[] = {1810, 1706, 1521, 1207, 1139, 1015, 904, 854, 760, 677, 603};
 
 TEST(SampleAt, IsTheFirstSampleAtOrAfterTheMoment) {
   const std::pair<std::int64_t, std::int64_t> cases[] = {
@@ -57,7 +59,7 @@ TEST(ToneSynth, SoundsAtTheTimersFrequencyThroughEitherSpeaker) {
 TEST(ToneSynth, HarmonicsAboveTheNyquistFrequencyDoNotFoldBack) {
   // The odd harmonics of a square wave fall off as 1/k; those above 24 kHz would fold back
   // into the audible band. Each folded place must stay 90 dB under the fundamental.
-  for (const std::uint16_t divisor : {151, 179, 301, 1140}) {
+  for (const std::uint16_t divisor : {150, 169, 301, 1139}) {
     const std::vector<std::int16_t> samples = tone(divisor, kRate, settings(Speaker::Raw));
     const double f0 = static_cast<double>(kTimerHz) / divisor;
     const double fundamental = level_db(samples, f0, kRate);
@@ -83,7 +85,7 @@ TEST(ToneSynth, PlaysAtAModerateLevelThatNeverClips) {
       EXPECT_GT(peak(samples), 32767 / 16) << divisor;
     }
     // The tune's notes peak near -12 dBFS.
-    for (const std::uint16_t divisor : {3043, 1707, 1522, 1140, 854}) {
+    for (const std::uint16_t divisor : kTune) {
       const int most = peak(tone(divisor, kRate / 2, settings(speaker)));
       EXPECT_GT(most, kFullLevel * 0.9) << divisor;
       EXPECT_LT(most, kFullLevel * 1.3) << divisor;
@@ -93,17 +95,17 @@ TEST(ToneSynth, PlaysAtAModerateLevelThatNeverClips) {
 
 TEST(ToneSynth, VolumeScalesTheLevel) {
   for (const Speaker speaker : {Speaker::Raw, Speaker::Small}) {
-    const std::vector<std::int16_t> full = tone(1522, kRate / 4, settings(speaker));
-    const std::vector<std::int16_t> half = tone(1522, kRate / 4, settings(speaker, 50));
+    const std::vector<std::int16_t> full = tone(1521, kRate / 4, settings(speaker));
+    const std::vector<std::int16_t> half = tone(1521, kRate / 4, settings(speaker, 50));
     for (std::size_t n = 0; n < full.size(); ++n) ASSERT_NEAR(half[n], full[n] / 2.0, 1) << n;
-    EXPECT_EQ(peak(tone(1522, kRate / 4, settings(speaker, 0))), 0);
+    EXPECT_EQ(peak(tone(1521, kRate / 4, settings(speaker, 0))), 0);
   }
 }
 
 // A tone that starts, changes, stops and starts again, as the music tick drives it.
 const std::pair<std::int64_t, std::uint16_t> kScript[] = {
-    {100, 1522}, {6000, 1707}, {6001, 1140},  {9000, 0},  {9500, 854},   {9600, 0}, {20000, 151},
-    {20001, 0},  {20002, 0},   {30000, 3043}, {30000, 0}, {30000, 1522}, {47000, 0}};
+    {100, 1521}, {6000, 1706}, {6001, 1139},  {9000, 0},  {9500, 854},   {9600, 0}, {20000, 150},
+    {20001, 0},  {20002, 0},   {30000, 1810}, {30000, 0}, {30000, 1521}, {47000, 0}};
 
 std::vector<std::int16_t> render_script(ToneSettings s, std::size_t (*piece)(std::size_t)) {
   ToneSynth synth(s);
@@ -141,10 +143,10 @@ TEST(ToneSynth, IsSilentAtRestAndGoesQuietAtTheEndOfTheHalfWaveInProgress) {
     EXPECT_EQ(peak(tone(59, kRate, settings(speaker))), 0);
   }
   // 784 Hz for 5000 samples, then silence: the wave finishes its half-wave, then stays at 0.
-  const double half_wave = kRate / (2 * (static_cast<double>(kTimerHz) / 1522));
+  const double half_wave = kRate / (2 * (static_cast<double>(kTimerHz) / 1521));
   ToneSynth synth(settings(Speaker::Raw));
   std::vector<std::int16_t> samples(20000);
-  synth.set_divisor(1522);
+  synth.set_divisor(1521);
   synth.render(samples.data(), 5000);
   synth.set_divisor(0);
   synth.render(samples.data() + 5000, samples.size() - 5000);
@@ -160,7 +162,7 @@ TEST(ToneSynth, IsSilentAtRestAndGoesQuietAtTheEndOfTheHalfWaveInProgress) {
 
   // Through the small speaker the high-pass lets the level settle back to exactly 0.
   ToneSynth small(settings(Speaker::Small));
-  small.set_divisor(1522);
+  small.set_divisor(1521);
   small.render(samples.data(), 5000);
   small.set_divisor(0);
   small.render(samples.data() + 5000, samples.size() - 5000);
@@ -170,14 +172,14 @@ TEST(ToneSynth, IsSilentAtRestAndGoesQuietAtTheEndOfTheHalfWaveInProgress) {
 TEST(ToneSynth, KeepsItsPhaseAcrossAChangeOfFrequency) {
   // From 784 Hz to 1047 Hz in mid-wave: every period around the change lies between the two
   // periods; a wave restarted at the change would show a shorter one.
-  const double slow = kRate / (static_cast<double>(kTimerHz) / 1522);
-  const double fast = kRate / (static_cast<double>(kTimerHz) / 1140);
+  const double slow = kRate / (static_cast<double>(kTimerHz) / 1521);
+  const double fast = kRate / (static_cast<double>(kTimerHz) / 1139);
   for (const std::size_t change : {4000, 4007, 4013, 4021, 4030}) {
     ToneSynth synth(settings(Speaker::Raw));
     std::vector<std::int16_t> samples(8000);
-    synth.set_divisor(1522);
+    synth.set_divisor(1521);
     synth.render(samples.data(), change);
-    synth.set_divisor(1140);
+    synth.set_divisor(1139);
     synth.render(samples.data() + change, samples.size() - change);
     // From the second period on: the first rising crossings are the ringing before the onset.
     const std::vector<double> crossings =
@@ -194,7 +196,7 @@ TEST(RenderToneChanges, CentresEachChangeOnItsOwnSample) {
   const std::int64_t onset = 3 * kCountsPerSystemTick + 5 * kCountsPerMusicTick;
   const std::int64_t stop = onset + 78 * kCountsPerMusicTick;
   const std::int64_t end = kTimerHz / 2;
-  const std::vector<ToneChange> changes = {{onset, 1707}, {stop, 0}};
+  const std::vector<ToneChange> changes = {{onset, 1706}, {stop, 0}};
   const std::vector<std::int16_t> samples =
       render_tone_changes(changes, end, settings(Speaker::Raw));
   ASSERT_EQ(static_cast<std::int64_t>(samples.size()), sample_at(end, kRate));
@@ -206,14 +208,14 @@ TEST(RenderToneChanges, CentresEachChangeOnItsOwnSample) {
   for (std::int64_t n = 0; n < first - kToneSynthDelay; ++n) ASSERT_EQ(samples[n], 0) << n;
   // 78 music ticks of 699 Hz.
   const std::span<const std::int16_t> note(samples.data() + first, sample_at(stop, kRate) - first);
-  EXPECT_NEAR(measured_frequency(note, kRate), 1193180.0 / 1707, 0.1);
+  EXPECT_NEAR(measured_frequency(note, kRate), 1193180.0 / 1706, 0.1);
 }
 
 TEST(RenderToneChanges, IsTheStreamOfASynthDrivenSampleBySampleDelayedByItsLag) {
   // The window host sets the divisor at each music tick's sample as it plays: it hears the
   // recorder's samples, kToneSynthDelay samples later.
   const std::vector<ToneChange> changes = {
-      {2048 * 10, 1522}, {2048 * 88, 0}, {2048 * 98, 1140}, {2048 * 255, 0}};
+      {2048 * 10, 1521}, {2048 * 88, 0}, {2048 * 98, 1139}, {2048 * 255, 0}};
   const std::int64_t end = 2048 * 400;
   for (const Speaker speaker : {Speaker::Raw, Speaker::Small}) {
     const std::vector<std::int16_t> recorded = render_tone_changes(changes, end, settings(speaker));
