@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,6 +16,9 @@ namespace {
 // the medians count.
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
+  // Coloured only on a terminal.
+  TargetReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -83,6 +88,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   kelmori::register_memory_floor();
   kelmori::register_display_operations();
+  kelmori::register_numeric_operations();
   kelmori::register_scene_frames();
   kelmori::register_sdl_peer();
   benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@ namespace kelmori {
 // lists them.
 void register_memory_floor();
 void register_display_operations();
+void register_numeric_operations();
 void register_scene_frames();
 void register_sdl_peer();
 
