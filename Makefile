@@ -2,7 +2,7 @@
 # packages the build needs and lacks (nothing when all are there).
 
 PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
-            libsdl2-dev xvfb xauth clang libclang-rt-14-dev \
+            libsdl2-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev \
             libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
@@ -26,8 +26,7 @@ build: deps
 	cmake --build --preset default -j $(JOBS)
 
 run: build
-	@echo "No window yet: recording the demo on virtual time into out/ instead."
-	./build/kelmori --record out
+	./build/kelmori
 
 test: build
 	ctest --preset default -j $(JOBS)

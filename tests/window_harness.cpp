@@ -1,0 +1,277 @@
+#include "window_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+// Xlib comes last: its macros (None, True, Status, ...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace kelmori::testing {
+namespace {
+
+::Display* connection(void* x) {
+  return static_cast<::Display*>(x);
+}
+
+// A window that goes away between two requests is not an error of the test.
+int ignore_x_errors(::Display*, XErrorEvent*) {
+  return 0;
+}
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+            posix_spawn_file_actions_t* actions) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) {
+    throw std::runtime_error("cannot start " + arguments[0]);
+  }
+  return pid;
+}
+
+std::vector<std::string> inherited_environment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+  return env;
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("no pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // -displayfd: the server picks a free display number and writes it once it accepts clients.
+  m_server = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
+                    "-nolisten", "tcp", "-noreset"},
+                   inherited_environment(), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+
+  std::string number;
+  pollfd wait_for{ready[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&wait_for, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(ready[0]);
+  if (number.empty()) {
+    kill(m_server, SIGTERM);
+    waitpid(m_server, nullptr, 0);
+    throw std::runtime_error("Xvfb did not start");
+  }
+  m_name = ":" + number;
+  XSetErrorHandler(ignore_x_errors);
+  m_x = XOpenDisplay(m_name.c_str());
+  if (m_x == nullptr) throw std::runtime_error("cannot connect to Xvfb at " + m_name);
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (m_x != nullptr) XCloseDisplay(connection(m_x));
+  kill(m_server, SIGTERM);
+  waitpid(m_server, nullptr, 0);
+}
+
+std::optional<unsigned long> VirtualDisplay::find_window(const std::string& title) {
+  ::Display* x = connection(m_x);
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return {};
+  std::optional<unsigned long> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes{};
+    if (XFetchName(x, children[i], &name) != 0 && name != nullptr) {
+      if (title == name && XGetWindowAttributes(x, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::optional<Screenshot> VirtualDisplay::grab(unsigned long window) {
+  ::Display* x = connection(m_x);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x, window, &attributes) == 0) return {};
+  XImage* image =
+      XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  Screenshot shot;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
+  for (int y = 0; y < shot.height; ++y) {
+    for (int xx = 0; xx < shot.width; ++xx) {
+      const unsigned long pixel = XGetPixel(image, xx, y);
+      shot.pixels.push_back({static_cast<std::uint8_t>((pixel & image->red_mask) >> 16),
+                             static_cast<std::uint8_t>((pixel & image->green_mask) >> 8),
+                             static_cast<std::uint8_t>(pixel & image->blue_mask)});
+    }
+  }
+  XDestroyImage(image);
+  return shot;
+}
+
+void VirtualDisplay::press(unsigned long window, const std::vector<std::string>& keys) {
+  ::Display* x = connection(m_x);
+  XSetInputFocus(x, window, RevertToParent, CurrentTime);
+  std::vector<KeyCode> codes;
+  for (const std::string& key : keys) {
+    codes.push_back(XKeysymToKeycode(x, XStringToKeysym(key.c_str())));
+  }
+  for (KeyCode code : codes) XTestFakeKeyEvent(x, code, True, 0);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    XTestFakeKeyEvent(x, *code, False, 0);
+  }
+  XSync(x, False);
+}
+
+void VirtualDisplay::close(unsigned long window) {
+  ::Display* x = connection(m_x);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window, False, NoEventMask, &event);
+  XSync(x, False);
+}
+
+Program::Program(const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& env, const std::string& stderr_path) {
+  std::vector<std::string> environment;
+  for (const std::string& entry : inherited_environment()) {
+    const std::string name = entry.substr(0, entry.find('='));
+    // The program sees the test's display only, never the desktop the tests may run on.
+    if (env.count(name) == 0 && name != "DISPLAY" && name != "WAYLAND_DISPLAY") {
+      environment.push_back(entry);
+    }
+  }
+  for (const auto& [name, value] : env) {
+    if (!value.empty()) environment.push_back(name + "=" + value);
+  }
+  std::vector<std::string> command{KELMORI_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  m_pid = spawn(command, environment, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+Program::~Program() {
+  if (running()) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+}
+
+bool Program::running() {
+  if (m_exit) return false;
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+  m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return false;
+}
+
+std::optional<int> Program::wait_for_exit(std::chrono::milliseconds timeout) {
+  return poll_for(timeout, [&]() -> std::optional<int> {
+    if (running()) return {};
+    return m_exit;
+  });
+}
+
+void Program::signal(int number) {
+  if (running()) kill(m_pid, number);
+}
+
+std::optional<PixelRect> picture_rect(const Screenshot& shot) {
+  int left = shot.width, right = -1, top = shot.height, bottom = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const Rgb c = shot.at(x, y);
+      if (c.r + c.g + c.b > 48) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  if (right < 0) return {};
+  return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int width, int height) {
+  NativePicture picture{width, height, {}};
+  picture.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const int sy = rect.y + static_cast<int>((2LL * y + 1) * rect.h / (2LL * height));
+    for (int x = 0; x < width; ++x) {
+      const int sx = rect.x + static_cast<int>((2LL * x + 1) * rect.w / (2LL * width));
+      std::uint8_t nearest = 255;
+      int best = 3 * 24 * 24;  // farther than this from every colour: none of them
+      if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height) {
+        const Rgb c = shot.at(sx, sy);
+        for (int i = 0; i < 16; ++i) {
+          const int dr = c.r - kPalette[i].r, dg = c.g - kPalette[i].g, db = c.b - kPalette[i].b;
+          const int distance = dr * dr + dg * dg + db * db;
+          if (distance < best) best = distance, nearest = static_cast<std::uint8_t>(i);
+        }
+      }
+      picture.pixels[static_cast<std::size_t>(y) * width + x] = nearest;
+    }
+  }
+  return picture;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string scratch_folder(const std::string& name) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("kelmori-window-" + name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path.string();
+}
+
+void wait_a_moment() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace kelmori::testing

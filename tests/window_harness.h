@@ -1,0 +1,106 @@
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/picture_layout.h"
+#include "runtime/frame_view.h"
+#include "runtime/palette.h"
+
+// Running the window host for tests: an Xvfb of the test's own, screenshots of the window, keys
+// through the XTEST extension, and the program as a child process.
+namespace kelmori::testing {
+
+// A screenshot, one RGB pixel per screen pixel.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// An X server on a free display number, started for the test and stopped with it.
+class VirtualDisplay {
+ public:
+  // Starts Xvfb with one 24-bit screen; throws std::runtime_error when it cannot.
+  explicit VirtualDisplay(int width = 1280, int height = 1024);
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  // ":N", for DISPLAY.
+  const std::string& name() const { return m_name; }
+  // The viewable top-level window with this title, if there is one now.
+  std::optional<unsigned long> find_window(const std::string& title);
+  // The window's content, or nothing if it went away meanwhile.
+  std::optional<Screenshot> grab(unsigned long window);
+  // Gives the window the keyboard focus and presses the keys (X key names such as "Escape",
+  // "Control_L", "c") together: down in order, up in reverse.
+  void press(unsigned long window, const std::vector<std::string>& keys);
+  // Asks the window to close, as a window manager's close button does.
+  void close(unsigned long window);
+
+ private:
+  pid_t m_server = -1;
+  std::string m_name;
+  void* m_x = nullptr;  // the connection, a Display*
+};
+
+// The program, started with arguments and extra environment; stderr goes to a file.
+class Program {
+ public:
+  Program(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
+          const std::string& stderr_path);
+  ~Program();  // kills it if it still runs
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The exit code once it has exited within the timeout (-1 after a signal).
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+  bool running();
+  void signal(int number);
+
+ private:
+  pid_t m_pid = -1;
+  std::optional<int> m_exit;
+};
+
+// The bounding box of everything not black: the picture, when its background is a colour.
+std::optional<PixelRect> picture_rect(const Screenshot& shot);
+
+// A native picture read back from a screenshot: the colour number nearest to the centre of each
+// native pixel (255 where no palette colour is near), for a mode `width` x `height` shown in
+// `rect`.
+struct NativePicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  FrameView view() const { return {width, height, pixels.data(), 0, 1, 1}; }
+};
+NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int width, int height);
+
+std::string read_file(const std::string& path);
+// 50 ms.
+void wait_a_moment();
+// A fresh scratch folder under the temporary directory.
+std::string scratch_folder(const std::string& name);
+
+// Calls `probe` every 50 ms until it gives a value or the timeout runs out. The timeouts are
+// generous: they only keep a broken run from hanging the tests.
+template <typename Probe>
+auto poll_for(std::chrono::milliseconds timeout, Probe probe) -> decltype(probe()) {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (auto value = probe()) return value;
+    if (std::chrono::steady_clock::now() >= give_up) return {};
+    wait_a_moment();
+  }
+}
+
+}  // namespace kelmori::testing

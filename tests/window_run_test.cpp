@@ -1,0 +1,347 @@
+// The window host end to end: the program under an Xvfb of the test's own, its sound through
+// SDL's disk driver (raw samples into a file) or none, keys through XTEST, screenshots of the
+// window read back into colour numbers and text. Every wait has a generous timeout and nothing
+// is asserted about speed.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "demo/scenes.h"
+#include "demo_run.h"
+#include "runtime/runtime.h"
+#include "runtime/tone_synth.h"
+#include "screen_text.h"
+#include "window_harness.h"
+
+namespace kelmori::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 30s;
+constexpr auto kSceneTimeout = 60s;
+
+class WindowRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_display = new VirtualDisplay(1280, 1024); }
+  static void TearDownTestSuite() {
+    delete s_display;
+    s_display = nullptr;
+  }
+
+  // Starts the program in a window; `audio` is SDL's audio driver ("disk" writes the samples to
+  // audio.raw in the test's folder).
+  std::unique_ptr<Program> start(const std::vector<std::string>& arguments,
+                                 const std::string& audio = "disk") {
+    m_folder = scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return std::make_unique<Program>(arguments,
+                                     std::map<std::string, std::string>{
+                                         {"DISPLAY", s_display->name()},
+                                         {"SDL_AUDIODRIVER", audio},
+                                         {"SDL_DISKAUDIOFILE", m_folder + "/audio.raw"},
+                                     },
+                                     m_folder + "/stderr.txt");
+  }
+
+  unsigned long wait_for_window() {
+    const auto window = poll_for(kStartTimeout, [&] { return s_display->find_window("Kelmori"); });
+    if (!window) throw std::runtime_error("no window appeared");
+    return *window;
+  }
+
+  // The 320x200 picture on view, once `accept` takes it.
+  template <typename Accept>
+  std::optional<NativePicture> wait_for_picture(unsigned long window, std::chrono::seconds timeout,
+                                                Accept accept) {
+    return poll_for(timeout, [&]() -> std::optional<NativePicture> {
+      const auto shot = s_display->grab(window);
+      if (!shot) return {};
+      const auto rect = picture_rect(*shot);
+      if (!rect) return {};
+      NativePicture picture = read_native(*shot, *rect, 320, 200);
+      if (!accept(picture, *rect)) return {};
+      return picture;
+    });
+  }
+
+  // Once the title's background is a colour (second 1 on), the program runs and reads keys.
+  void wait_for_title(unsigned long window) {
+    ASSERT_TRUE(wait_for_picture(window, kSceneTimeout, [](const NativePicture& p, auto&) {
+      return p.pixels[0] >= 1 && p.pixels[0] <= 9;
+    }));
+  }
+
+  std::string stderr_text() const { return read_file(m_folder + "/stderr.txt"); }
+  std::string audio_path() const { return m_folder + "/audio.raw"; }
+
+  static VirtualDisplay* s_display;
+  std::string m_folder;
+};
+
+VirtualDisplay* WindowRun::s_display = nullptr;
+
+// The lines of a text, without SDL's notices about the disk audio driver.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("CRITICAL:", 0) != 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(WindowRun, TitleAtSecondFourIsRedWithTheTitleAtRowTenInA4To3Picture) {
+  auto program = start({"--window", "1000x600", "--fps", "30"});
+  const unsigned long window = wait_for_window();
+
+  const std::string title = std::string(9, ' ') + "Vi fra Kelmori Utd. pr\x91senterer";
+  PixelRect rect;
+  const auto red = wait_for_picture(window, kSceneTimeout, [&](const NativePicture& p, auto& r) {
+    rect = r;
+    return p.pixels[0] == 4 && screen_row(p.view(), 10) == title;
+  });
+  ASSERT_TRUE(red) << "no frame with the red background and the title";
+
+  // Letterboxed in the 1000x600 window: 800x600, centred.
+  EXPECT_EQ(rect.h, 600);
+  EXPECT_NEAR(rect.w, 800, 1);
+  EXPECT_NEAR(rect.x, (1000 - rect.w) / 2, 1);
+  EXPECT_EQ(rect.y, 0);
+
+  // Outside the title's cells everything is colour 4; the cells read back as the title.
+  int stray = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool in_title = y >= 72 && y < 80 && x >= 72;
+      if (!in_title && red->pixels[y * 320 + x] != 4) ++stray;
+    }
+  }
+  EXPECT_EQ(stray, 0);
+  const std::vector<std::string> text = screen_text(red->view());
+  for (int row = 1; row <= 25; ++row) {
+    if (row == 10) continue;
+    EXPECT_EQ(text[row - 1], "") << "row " << row;
+  }
+
+  s_display->press(window, {"Escape"});
+  ASSERT_TRUE(wait_for_picture(window, kSceneTimeout, [](const NativePicture& p, auto&) {
+    const auto text = screen_text(p.view());
+    return std::find(text.begin(), text.end(), "*Break*") != text.end();
+  }));
+  s_display->press(window, {"space"});
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+}
+
+// Each break key shows the message and the prompt; the next key ends the program with 0.
+class BreakKeys : public WindowRun,
+                  public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(BreakKeys, ShowTheMessageAndTheNextKeyEndsWithZero) {
+  auto program = start({"--window", "1000x600", "--fps", "30"}, "dummy");
+  const unsigned long window = wait_for_window();
+  wait_for_title(window);
+
+  s_display->press(window, GetParam());
+  const auto message = wait_for_picture(window, kSceneTimeout, [](const NativePicture& p, auto&) {
+    const auto text = screen_text(p.view());
+    const auto at = std::find(text.begin(), text.end(), "*Break*");
+    return at != text.end() && at + 1 != text.end() && at[1] == "Hit any key to return to system";
+  });
+  ASSERT_TRUE(message) << "no break message";
+  EXPECT_TRUE(program->running()) << "the program waits for a key";
+
+  s_display->press(window, {"space"});
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+  EXPECT_EQ(lines_of(stderr_text()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, BreakKeys,
+                         ::testing::Values(std::vector<std::string>{"Escape"},
+                                           std::vector<std::string>{"Control_L", "c"},
+                                           std::vector<std::string>{"Control_L", "Pause"},
+                                           std::vector<std::string>{"Control_R", "Scroll_Lock"}));
+
+// Closing the window and the termination signals end the program at once, with code 0.
+enum class Ending { CloseButton, Interrupt, Terminate };
+
+class Endings : public WindowRun, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(Endings, EndTheProgramWithZero) {
+  auto program = start({"--window", "800x600", "--fps", "30"});
+  const unsigned long window = wait_for_window();
+  wait_for_title(window);
+  switch (GetParam()) {
+    case Ending::CloseButton:
+      s_display->close(window);
+      break;
+    case Ending::Interrupt:
+      program->signal(SIGINT);
+      break;
+    case Ending::Terminate:
+      program->signal(SIGTERM);
+      break;
+  }
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Endings,
+                         ::testing::Values(Ending::CloseButton, Ending::Interrupt,
+                                           Ending::Terminate));
+
+TEST_F(WindowRun, PauseKeyHoldsThePictureUntilAnotherKey) {
+  auto program = start({"--window", "800x600", "--fps", "30"}, "dummy");
+  const unsigned long window = wait_for_window();
+  wait_for_title(window);
+  s_display->press(window, {"Pause"});
+
+  // Held: the background, the whole seconds elapsed, stays while the seconds go by.
+  const auto held = wait_for_picture(window, kStartTimeout, [](auto&, auto&) { return true; });
+  ASSERT_TRUE(held);
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < deadline) wait_a_moment();
+  const auto later = wait_for_picture(window, kStartTimeout, [](auto&, auto&) { return true; });
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->pixels[0], held->pixels[0]);
+
+  // Another key goes on; the clock ran meanwhile, so the colour moves on at once.
+  s_display->press(window, {"space"});
+  EXPECT_TRUE(wait_for_picture(window, kSceneTimeout, [&](const NativePicture& p, auto&) {
+    return p.pixels[0] != held->pixels[0];
+  }));
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+}
+
+TEST_F(WindowRun, WithoutSoundDeviceItSaysSoOnceAndPlays) {
+  auto program = start({"--window", "800x600", "--fps", "30"}, "no-such-driver");
+  const unsigned long window = wait_for_window();
+  wait_for_title(window);
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+  const auto lines = lines_of(stderr_text());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no sound"), std::string::npos) << lines[0];
+}
+
+// ---- The whole run and its sound ------------------------------------------------------------
+
+struct Reference {
+  std::vector<std::int16_t> samples;  // the recorder's sound of the whole run
+  std::vector<std::uint8_t> closing;  // the closing screen's last picture, 640x480
+};
+
+Reference reference_run(int fps) {
+  Reference reference;
+  VirtualMachine::Settings settings = test_settings();
+  settings.fps = fps;
+  WatchedMachine machine(settings, [&](std::int64_t, const FrameView& view, bool) {
+    if (view.mode == 12) reference.closing.assign(view.pixels, view.pixels + 640 * 480);
+  });
+  Runtime runtime(machine);
+  EXPECT_EQ(runtime.run(title_sequence), 0);
+  reference.samples = render_tone_changes(machine.tone_changes(), machine.now(), ToneSettings{});
+  return reference;
+}
+
+std::vector<std::int16_t> read_samples(const std::string& path) {
+  const std::string bytes = read_file(path);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// Where the sound starts and ends: the first and last sample above a small level.
+std::pair<std::size_t, std::size_t> sounding_span(const std::vector<std::int16_t>& samples) {
+  const auto loud = [](std::int16_t s) { return std::abs(s) > 64; };
+  const auto first = std::find_if(samples.begin(), samples.end(), loud);
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+  if (first == samples.end()) return {0, 0};
+  return {static_cast<std::size_t>(first - samples.begin()),
+          static_cast<std::size_t>(samples.rend() - last)};
+}
+
+// Upward zero crossings in each 20 ms window from `from`: the tone's pitch over time.
+std::vector<int> crossings(const std::vector<std::int16_t>& samples, std::size_t from,
+                           std::size_t to) {
+  constexpr std::size_t kWindow = 960;
+  std::vector<int> counts;
+  for (std::size_t start = from; start + kWindow <= to; start += kWindow) {
+    int count = 0;
+    for (std::size_t i = start + 1; i < start + kWindow; ++i) {
+      count += samples[i - 1] < 0 && samples[i] >= 0;
+    }
+    counts.push_back(count);
+  }
+  return counts;
+}
+
+double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  long double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<long double>(samples[i]) * samples[i];
+  return std::sqrt(
+      static_cast<double>(sum / static_cast<long double>(std::max<std::size_t>(to - from, 1))));
+}
+
+TEST_F(WindowRun, WholeRunShowsTheClosingScreenPlaysTheRecordersTuneAndEndsWithZero) {
+  const Reference reference = reference_run(30);
+  // The default window on this 1280x1024 screen is 1280x960: the 640x480 mode at exactly 2x.
+  auto program = start({"--fps", "30"});
+  const unsigned long window = wait_for_window();
+
+  const auto closing = poll_for(std::chrono::seconds(180), [&]() -> std::optional<bool> {
+    const auto shot = s_display->grab(window);
+    if (!shot || shot->width != 1280 || shot->height != 960) return {};
+    const NativePicture picture = read_native(*shot, {0, 0, 1280, 960}, 640, 480);
+    if (picture.pixels != reference.closing) return {};
+    return true;
+  });
+  EXPECT_TRUE(closing) << "the closing screen never matched the recorder's";
+  ASSERT_EQ(program->wait_for_exit(std::chrono::seconds(180)), 0);
+  EXPECT_FALSE(s_display->find_window("Kelmori")) << "the window closes at the end";
+
+  const std::vector<std::int16_t> played = read_samples(audio_path());
+  const auto [start, end] = sounding_span(played);
+  const auto [ref_start, ref_end] = sounding_span(reference.samples);
+  ASSERT_GT(end, start) << "no tune in the sound";
+  ASSERT_GT(ref_end, ref_start);
+
+  // The first note, from silence, is the recorder's to the sample: the same synthesiser.
+  constexpr std::size_t kFirstNote = 4000;  // well inside the first 78 + 10 ticks
+  ASSERT_GE(played.size(), start + kFirstNote);
+  EXPECT_TRUE(std::equal(played.begin() + start, played.begin() + start + kFirstNote,
+                         reference.samples.begin() + ref_start));
+
+  // Both phrases without a gap, on the device's sample clock: as long as the recorder's to
+  // within a couple of music ticks.
+  const long long length = static_cast<long long>(end - start);
+  const long long ref_length = static_cast<long long>(ref_end - ref_start);
+  EXPECT_NEAR(length, ref_length, 200) << "tune of " << length / 48.0 << " ms";
+
+  // The same pitches at the same moments, at the same level.
+  const std::vector<int> pitch = crossings(played, start, end);
+  const std::vector<int> ref_pitch = crossings(reference.samples, ref_start, ref_end);
+  const std::size_t windows = std::min(pitch.size(), ref_pitch.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < windows; ++i) differing += std::abs(pitch[i] - ref_pitch[i]) > 1;
+  EXPECT_LE(differing, static_cast<int>(windows / 20)) << "of " << windows << " windows";
+  EXPECT_NEAR(rms(played, start, end), rms(reference.samples, ref_start, ref_end),
+              0.05 * rms(reference.samples, ref_start, ref_end));
+}
+
+// ---- No display ----------------------------------------------------------------------------
+
+TEST(WindowHost, WithoutDisplayNamesTheRecorderAndExitsOne) {
+  const std::string folder = scratch_folder("no-display");
+  Program program({}, {{"SDL_VIDEODRIVER", "x11"}}, folder + "/stderr.txt");
+  EXPECT_EQ(program.wait_for_exit(kStartTimeout), 1);
+  const auto lines = lines_of(read_file(folder + "/stderr.txt"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("--record"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace kelmori::testing
