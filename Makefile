@@ -2,13 +2,13 @@
 # packages the build needs and lacks (nothing when all are there).
 
 PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
-            libsdl2-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev \
+            libsdl2-dev xvfb xauth valgrind libx11-dev libxtst-dev clang libclang-rt-14-dev \
             libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-sanitize fuzz clean install
+.PHONY: all deps build run test test-sanitize fuzz test-valgrind clean install
 
 all: build
 
@@ -32,6 +32,7 @@ test: build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory test-valgrind
 
 # The whole test suite and a whole recording of the demo under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-sanitize/: any report fails the run.
@@ -39,6 +40,12 @@ test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# One whole recording of the demo on virtual time under valgrind's memcheck (about a minute):
+# any error or leak fails the run.
+test-valgrind: build
+	valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
+	  build/kelmori --record build/valgrind-recording --quiet
 
 # A bounded run of the music-string fuzzer, built with clang in build-fuzz/. New inputs go to
 # build-fuzz/corpus; the committed seeds in tests/fuzz/corpus are only read.
