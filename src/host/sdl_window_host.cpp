@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo/scenes.h"
+#include "host/first_frame_log.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_machine.h"
@@ -127,6 +128,7 @@ int play_in_window(const Options& options) {
 
   std::vector<std::uint8_t> pixels;
   FrameView view;
+  FirstFrameLog first_frame_log;
   bool closed = false;
   auto next_refresh = steady_clock::now();
   while (!closed && !program.ended()) {
@@ -170,8 +172,10 @@ int play_in_window(const Options& options) {
     }
     if (closed) break;
 
-    if (machine.take_frame(pixels, view)) window->set_picture(view);
+    const bool new_picture = machine.take_frame(pixels, view);
+    if (new_picture) window->set_picture(view);
     window->present();
+    if (new_picture) first_frame_log.presented();
 
     // A precise timer paces the refreshes, since vsync may not (under Xvfb it never does).
     // Where a present did wait for the display, the next refresh is timed from its return, half
