@@ -12,9 +12,16 @@
 #include "host/record_target.h"
 #include "host/video_recorder.h"
 #include "host/virtual_machine.h"
+#include "host/wav_writer.h"
 #include "runtime/runtime.h"
+#include "runtime/tone_synth.h"
 
 namespace kelmori {
+namespace {
+
+constexpr const char* kAudioFileName = "audio.wav";
+
+}  // namespace
 
 std::string frame_file_name(std::int64_t index) {
   char name[32];
@@ -34,6 +41,7 @@ int record_to_folder(const Options& options, const std::string& folder) {
   // Frames begun so far, the one being written included: a recording that fails part-way
   // (the disk full, say) removes them again rather than leave a partial recording behind.
   std::int64_t begun = 0;
+  bool audio_begun = false;
   try {
     Progress progress(progress_style(options.quiet), folder, kDemoSeconds);
     VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
@@ -44,11 +52,19 @@ int record_to_folder(const Options& options, const std::string& folder) {
                            });
     Runtime runtime(machine);
     const int exit_code = runtime.run(title_sequence);
+    // The sound of the whole run, from its start to its end, on the frames' clock.
+    const ToneSettings tone = options.tone();
+    audio_begun = true;
+    write_wav((base / kAudioFileName).string(),
+              render_tone_changes(machine.tone_changes(), machine.now(), tone), tone.sample_rate);
     progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps);
     return exit_code;
   } catch (const std::exception& failure) {
     for (std::int64_t index = 0; index < begun; ++index) {
       fs::remove(base / frame_file_name(index), error);
+    }
+    if (audio_begun && fs::is_regular_file(base / kAudioFileName, error)) {
+      fs::remove(base / kAudioFileName, error);
     }
     if (created) fs::remove(base, error);  // only when nothing else is in it
     throw std::runtime_error(std::string(failure.what()) + "; the partial recording was removed");
