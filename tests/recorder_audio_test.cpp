@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "closing_run.h"
+#include "demo/scenes.h"
+#include "demo_run.h"
+#include "host/options.h"
+#include "host/wav_writer.h"
+#include "runtime/runtime.h"
+#include "runtime/tone_synth.h"
+#include "tone_measure.h"
+
+namespace kelmori {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::peak;
+using testing::sound_runs;
+using testing::SoundRun;
+using testing::whole_run;
+
+constexpr int kRate = 48000;
+constexpr int kFullLevel = 32767 / 4;
+
+ToneSettings tone(Speaker speaker) {
+  return ToneSettings{kRate, speaker, 100};
+}
+
+// The whole run's sound, rendered as the recorder renders it.
+const std::vector<std::int16_t>& recorded(Speaker speaker) {
+  static const std::vector<std::int16_t> small =
+      render_tone_changes(whole_run().tones, whole_run().end, tone(Speaker::Small));
+  static const std::vector<std::int16_t> raw =
+      render_tone_changes(whole_run().tones, whole_run().end, tone(Speaker::Raw));
+  return speaker == Speaker::Small ? small : raw;
+}
+
+// The notes as the virtual clock sounded them.
+struct Note {
+  std::int64_t first;  // sample of the onset
+  std::int64_t last;   // sample of the silence after it
+  std::uint16_t divisor;
+};
+std::vector<Note> notes() {
+  std::vector<Note> result;
+  const std::vector<ToneChange>& tones = whole_run().tones;
+  for (std::size_t i = 0; i + 1 < tones.size(); ++i) {
+    if (tones[i].divisor == 0) continue;
+    result.push_back(
+        {sample_at(tones[i].at, kRate), sample_at(tones[i + 1].at, kRate), tones[i].divisor});
+  }
+  return result;
+}
+
+// The moment the greetings stand on the screen, all five lines.
+std::int64_t greeted() {
+  for (const testing::Shown& shown : whole_run().closing) {
+    if (shown.mode == 12 && shown.rows.size() == 5) return shown.at;
+  }
+  throw std::logic_error("the greetings never showed");
+}
+
+TEST(RecordedSound, LastsFromTheProgramsStartToItsEnd) {
+  for (const Speaker speaker : {Speaker::Small, Speaker::Raw}) {
+    EXPECT_EQ(static_cast<std::int64_t>(recorded(speaker).size()),
+              sample_at(whole_run().end, kRate));
+  }
+  EXPECT_NEAR(recorded(Speaker::Small).size() / double{kRate}, 69.5, 0.3);
+}
+
+TEST(RecordedSound, StartsOnTheSampleOfTheMusicTickAfterTheGreetings) {
+  const std::int64_t onset =
+      sample_at((greeted() / kCountsPerMusicTick + 1) * kCountsPerMusicTick, kRate);
+  // The bare wave's rising edge is half-way up on that very sample.
+  const std::vector<std::int16_t>& raw = recorded(Speaker::Raw);
+  EXPECT_NEAR(raw[onset], kFullLevel / 2, kFullLevel / 50);
+  EXPECT_LT(raw[onset - 1], kFullLevel / 2);
+  EXPECT_GT(raw[onset + 1], kFullLevel / 2);
+  // Through the speaker's low-pass the edge rises a little later.
+  const std::vector<std::int16_t>& small = recorded(Speaker::Small);
+  EXPECT_LT(small[onset - 1], kFullLevel / 4);
+  EXPECT_GT(small[onset + 4], kFullLevel / 4);
+}
+
+TEST(RecordedSound, IsSilentBeforeTheTuneAndAfterItToTheEnd) {
+  const std::vector<Note> tune = notes();
+  ASSERT_FALSE(tune.empty());
+  for (const Speaker speaker : {Speaker::Small, Speaker::Raw}) {
+    const std::vector<std::int16_t>& samples = recorded(speaker);
+    // Exactly 0 up to the band-limited onset's first ringing...
+    const std::int64_t before = tune.front().first - kToneSynthDelay;
+    EXPECT_EQ(peak(std::span(samples).first(before)), 0);
+    // ...and again within a fifth of a second of the last note, for the last 2.5 s.
+    const std::int64_t after = tune.back().last + kRate / 5;
+    ASSERT_LT(after, static_cast<std::int64_t>(samples.size()) - 2 * kRate);
+    EXPECT_EQ(peak(std::span(samples).subspan(after)), 0);
+  }
+}
+
+TEST(RecordedSound, HoldsTheTwoPhrasesBackToBackNoteByNote) {
+  const std::vector<Note> tune = notes();
+  ASSERT_EQ(tune.size(), 52u);
+  const std::vector<std::int16_t>& raw = recorded(Speaker::Raw);
+  // One stretch of sound across the gaps (22 ticks at most, 1813 samples): the two phrases
+  // back to back, about 9.7 s from the first onset to the end of the last note.
+  const std::vector<SoundRun> tune_run = sound_runs(raw, kFullLevel / 2, 2000);
+  ASSERT_EQ(tune_run.size(), 1u);
+  EXPECT_NEAR((tune_run[0].last - tune_run[0].first) / double{kRate}, 9.69, 0.01);
+  // Note by note: each onset on its sample; each note as long as the clock says, give or take
+  // the end of its last half-wave.
+  const std::vector<SoundRun> runs = sound_runs(raw, kFullLevel / 2, 4);
+  ASSERT_EQ(runs.size(), 52u);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const double half_wave = kRate * tune[i].divisor / (2.0 * kTimerHz);
+    EXPECT_NEAR(runs[i].first, tune[i].first, 1) << "note " << i;
+    EXPECT_GE(runs[i].last, tune[i].last - 2) << "note " << i;
+    EXPECT_LE(runs[i].last, tune[i].last + half_wave + 1) << "note " << i;
+  }
+}
+
+TEST(RecordedSound, SoundsEachNoteAtItsPitch) {
+  const std::vector<Note> tune = notes();
+  ASSERT_EQ(tune.size(), 52u);
+  for (const Speaker speaker : {Speaker::Small, Speaker::Raw}) {
+    const std::vector<std::int16_t>& samples = recorded(speaker);
+    for (std::size_t i = 0; i < tune.size(); ++i) {
+      // The middle of the note, away from its start and end.
+      const std::int64_t length = tune[i].last - tune[i].first;
+      const std::span<const std::int16_t> middle(samples.data() + tune[i].first + length / 10,
+                                                 static_cast<std::size_t>(length * 8 / 10));
+      const double expected = static_cast<double>(kTimerHz) / tune[i].divisor;
+      EXPECT_NEAR(testing::measured_frequency(middle, kRate), expected, expected * 2e-3)
+          << "note " << i;
+    }
+  }
+  // The tune's second note is F in octave 3 (699 Hz, divisor 1706), its fifth C in octave 4
+  // (1047 Hz, divisor 1139): the square wave runs at 1193180 / divisor.
+  EXPECT_EQ(tune[1].divisor, 1706);
+  EXPECT_EQ(tune[4].divisor, 1139);
+}
+
+TEST(RecordedSound, IsModerateAndNeverClips) {
+  for (const Speaker speaker : {Speaker::Small, Speaker::Raw}) {
+    const int most = peak(recorded(speaker));
+    EXPECT_LT(most, 32767 / 2);  // under -6 dBFS, far from clipping
+    EXPECT_GT(most, kFullLevel);
+  }
+}
+
+std::uint64_t fnv1a(std::span<const std::int16_t> samples) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const std::int16_t sample : samples) {
+    for (const int shift : {0, 8}) {
+      hash ^= static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> shift);
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+TEST(RecordedSound, IsTheSameSamplesAsBefore) {
+  // The recording's samples, pinned: a change of the tune's timing, of the synthesiser or of
+  // the speaker shows here. Update the numbers only for a change that is meant.
+  EXPECT_EQ(fnv1a(recorded(Speaker::Small)), 0x9d54ef540f1ee226ull)
+      << std::hex << fnv1a(recorded(Speaker::Small));
+  EXPECT_EQ(fnv1a(recorded(Speaker::Raw)), 0xc926177693f4a7e7ull)
+      << std::hex << fnv1a(recorded(Speaker::Raw));
+}
+
+// ---- The recorder's file ---------------------------------------------------------------------
+
+struct Result {
+  int exit_code;
+  std::string output;
+};
+
+Result kelmori(const std::string& arguments) {
+  const std::string command = std::string(KELMORI_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+    output.append(buffer.data(), n);
+  }
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+fs::path scratch(const std::string& name) {
+  const fs::path path = fs::temp_directory_path() / ("kelmori-audio-" + name);
+  fs::remove_all(path);
+  return path;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+std::uint16_t le16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+// The samples of a WAV file as write_wav lays it out, after checking its header.
+std::vector<std::int16_t> wav_samples(const std::string& bytes) {
+  EXPECT_GE(bytes.size(), 44u);
+  if (bytes.size() < 44) return {};
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(le32(bytes, 16), 16u);
+  EXPECT_EQ(le16(bytes, 20), 1);  // PCM
+  EXPECT_EQ(le16(bytes, 22), 1);  // mono
+  EXPECT_EQ(le32(bytes, 24), 48000u);
+  EXPECT_EQ(le32(bytes, 28), 96000u);
+  EXPECT_EQ(le16(bytes, 32), 2);
+  EXPECT_EQ(le16(bytes, 34), 16);
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+  std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(le16(bytes, 44 + 2 * i));
+  }
+  return samples;
+}
+
+TEST(WavWriter, WritesLittleEndianMonoPcm) {
+  const fs::path path = scratch("three.wav");
+  const std::int16_t samples[] = {0, -1, 32767, -32768};
+  write_wav(path.string(), samples, 48000);
+  const std::string bytes = read_file(path);
+  ASSERT_EQ(bytes.size(), 44u + 8);
+  EXPECT_EQ(bytes.substr(44), std::string("\x00\x00\xff\xff\xff\x7f\x00\x80", 8));
+  EXPECT_EQ(wav_samples(bytes), std::vector<std::int16_t>(std::begin(samples), std::end(samples)));
+  fs::remove(path);
+}
+
+TEST(WavWriter, NamesTheFileItCannotWrite) {
+  const std::string path = (scratch("missing") / "audio.wav").string();
+  try {
+    write_wav(path, std::vector<std::int16_t>(10), 48000);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+}
+
+// The same run as `kelmori --record` with these settings makes, in this process.
+std::vector<std::int16_t> run_here(int fps, const ToneSettings& settings) {
+  VirtualMachine::Settings machine_settings = testing::test_settings();
+  machine_settings.fps = fps;
+  VirtualMachine machine(machine_settings);
+  Runtime runtime(machine);
+  runtime.run(title_sequence);
+  return render_tone_changes(machine.tone_changes(), machine.now(), settings);
+}
+
+TEST(Recorder, WritesTheWholeRunsSoundAsTheSpeakerAndVolumeAsk) {
+  // At 10 frames a second, for fewer pictures to write.
+  struct Case {
+    std::string arguments;
+    ToneSettings settings;
+  };
+  const Case cases[] = {
+      {"", ToneSettings{kRate, Speaker::Small, 100}},
+      {"--speaker raw --volume 40", ToneSettings{kRate, Speaker::Raw, 40}},
+      {"--mute", ToneSettings{kRate, Speaker::Small, 0}},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = scratch("run");
+    const Result result = kelmori("--record " + out.string() + " --fps 10 -q " + c.arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::vector<std::int16_t> samples = wav_samples(read_file(out / "audio.wav"));
+    EXPECT_TRUE(samples == run_here(10, c.settings)) << c.arguments;
+    EXPECT_EQ(peak(samples) == 0, c.settings.volume == 0) << c.arguments;
+    fs::remove_all(out);
+  }
+}
+
+TEST(Recorder, ASoundFileThatCannotBeWrittenIsAClearErrorWithExitOne) {
+  const fs::path out = scratch("blocked");
+  fs::create_directories(out / "audio.wav");  // a folder where the file should go
+  const Result result = kelmori("--record " + out.string() + " --fps 10 -q --keys 0.2:break");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find("audio.wav"), std::string::npos) << result.output;
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  // The frames written before are removed again; the folder in the way is left alone.
+  EXPECT_FALSE(fs::exists(out / "frame-000000.png"));
+  EXPECT_TRUE(fs::is_directory(out / "audio.wav"));
+  fs::remove_all(out);
+}
+
+TEST(SoundOptions, ChooseTheSpeakerTheVolumeOrSilence) {
+  EXPECT_EQ(parse_options({}).tone().speaker, Speaker::Small);
+  EXPECT_EQ(parse_options({}).tone().volume, 100);
+  EXPECT_EQ(parse_options({"--speaker", "raw"}).tone().speaker, Speaker::Raw);
+  EXPECT_EQ(parse_options({"--speaker", "small"}).tone().speaker, Speaker::Small);
+  EXPECT_EQ(parse_options({"--volume", "0"}).tone().volume, 0);
+  EXPECT_EQ(parse_options({"--volume", "37"}).tone().volume, 37);
+  EXPECT_EQ(parse_options({"--volume", "70", "--mute"}).tone().volume, 0);
+  EXPECT_TRUE(parse_options({"--mute"}).mute);
+  const std::vector<std::string> bad[] = {
+      {"--speaker"},      {"--speaker", "loud"}, {"--speaker", "RAW"},
+      {"--volume"},       {"--volume", "-1"},    {"--volume", "101"},
+      {"--volume", "5x"}, {"--volume", ""},      {"--volume", "50.5"},
+  };
+  for (const std::vector<std::string>& arguments : bad) {
+    try {
+      parse_options(arguments);
+      ADD_FAILURE() << arguments[0] << " accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+      EXPECT_EQ(std::string(error.what()).find(arguments[0]), 0u) << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelmori
