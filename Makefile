@@ -3,12 +3,12 @@
 
 PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
             libsdl2-dev xvfb xauth valgrind libx11-dev libxtst-dev clang libclang-rt-14-dev \
-            libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+            libavformat-dev libavcodec-dev libavutil-dev libswscale-dev time
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-sanitize fuzz test-valgrind clean install
+.PHONY: all deps build run test test-sanitize fuzz test-valgrind bench clean install
 
 all: build
 
@@ -57,6 +57,11 @@ fuzz: deps
 	build-fuzz/kelmori_music_string_fuzz -max_len=1024 -timeout=10 -max_total_time=$(FUZZ_SECONDS) \
 	  -dict=tests/fuzz/music_string.dict -artifact_prefix=build-fuzz/ -print_final_stats=1 \
 	  build-fuzz/corpus tests/fuzz/corpus
+
+# The performance figures: display services and scene frames against a page's memset and
+# memcpy, recording speed and memory, the window host's CPU, memory and start-up under Xvfb.
+bench: build
+	bench/run.sh build
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"

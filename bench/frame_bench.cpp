@@ -10,13 +10,21 @@ namespace {
 
 // One pass of a scene's loop as the demo runs it, drawing and clock readings included: the
 // real scene procedure runs on a FrameMachine, which ends one benchmark iteration at every
-// page copy. The scene's set-up and its first frame come before the first iteration.
+// page copy. The scene's set-up and its first frame come before the first iteration. The
+// scene starts afresh every 900 frames, its 15 seconds at 60 frames a second.
 void run_scene_frames(benchmark::State& state, void (*scene)(Runtime&), double seconds_in) {
-  FrameMachine machine(state, seconds_in);
-  Runtime runtime(machine);
-  try {
-    scene(runtime);
-  } catch (const FrameMachine::FramesDone&) {
+  constexpr int kFramesPerRun = 900;
+  bool resuming = false;
+  for (;;) {
+    FrameMachine machine(state, seconds_in, kFramesPerRun, resuming);
+    Runtime runtime(machine);
+    try {
+      scene(runtime);
+    } catch (const FrameMachine::FramesDone&) {
+      return;
+    } catch (const FrameMachine::RunDone&) {
+      resuming = true;
+    }
   }
 }
 

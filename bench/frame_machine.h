@@ -10,9 +10,12 @@
 
 namespace kelmori {
 
-// A machine for timing a scene's loop one pass at a time. Each page copy hands control to the
-// benchmark's loop (one iteration per frame); once the benchmark has its iterations, the
-// next page copy throws FramesDone out of the scene.
+// A machine for timing a scene's loop one pass at a time. Each page copy ends one iteration
+// of the benchmark's loop; once the benchmark has its iterations, the next page copy throws
+// FramesDone out of the scene. After `frames_per_run` frames it throws RunDone with the timer
+// paused, so the caller can start the scene afresh and the frames stay those of a scene's run
+// in the demo rather than drifting ever further (angles of thousands of radians); the timer
+// resumes at the new run's first page copy, so set-up never counts.
 //
 // The clock reads the scene's start time at the first reading and a fixed later moment at
 // every reading after it, so the scene stays inside one window of its timeline (the title
@@ -21,11 +24,16 @@ namespace kelmori {
 class FrameMachine : public Machine {
  public:
   struct FramesDone {};
+  struct RunDone {};
 
-  FrameMachine(benchmark::State& state, double seconds_into_scene)
+  // `resuming`: the timer was paused by the run before this one.
+  FrameMachine(benchmark::State& state, double seconds_into_scene, int frames_per_run,
+               bool resuming)
       : m_state(state),
         m_later_ticks(static_cast<std::int64_t>(seconds_into_scene * kTimerHz) /
-                      kCountsPerSystemTick) {}
+                      kCountsPerSystemTick),
+        m_frames_left(frames_per_run),
+        m_resuming(resuming) {}
 
   std::int64_t start_time_of_day() override { return system_ticks_at(12 * 3600); }
   std::int64_t system_ticks() override { return m_first_reading ? first_reading() : m_later_ticks; }
@@ -34,7 +42,17 @@ class FrameMachine : public Machine {
   void flush_keys() override {}
   Woken wait(const std::function<bool()>&, WakeOn) override { return Woken::Done; }
   void show(const FrameView&, bool page_copy) override {
-    if (page_copy && !m_state.KeepRunning()) throw FramesDone{};
+    if (!page_copy) return;
+    if (m_resuming) {
+      m_resuming = false;
+      m_state.ResumeTiming();
+      return;
+    }
+    if (!m_state.KeepRunning()) throw FramesDone{};
+    if (--m_frames_left == 0) {
+      m_state.PauseTiming();
+      throw RunDone{};
+    }
   }
   void attach_music(MusicPlayer&) override {}
 
@@ -46,6 +64,8 @@ class FrameMachine : public Machine {
 
   benchmark::State& m_state;
   std::int64_t m_later_ticks;
+  int m_frames_left;
+  bool m_resuming;
   bool m_first_reading = true;
 };
 

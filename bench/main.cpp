@@ -13,20 +13,24 @@ namespace {
 
 // The console report, then the targets: each scene frame as a multiple of BM_MemoryFloor and
 // as a speed-up over the SDL2 peer frame closest to it, all from this run. With repetitions
-// the medians count.
+// the medians count, and only they are shown.
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
   // Coloured only on a terminal.
   TargetReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
+  // Shows single runs, and of repeated ones their median only.
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (single || median) m_ns[run.run_name.str()] = run.GetAdjustedRealTime();
+      if (single || median) shown.push_back(run);
+      if ((single || median) && !run.error_occurred) {
+        m_ns[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
     }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 
   void Finalize() override {

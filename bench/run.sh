@@ -1,0 +1,140 @@
+#!/bin/bash
+# The performance figures of `make bench`: the display services and scene frames against the
+# bare memory cost of a frame (build/kelmori-bench), then the whole program: recording speed
+# and memory, and the window host's CPU share, memory and start-up under Xvfb.
+#
+# Usage: bench/run.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+
+build=${1:-build}
+bin=$build/kelmori
+work=$(mktemp -d)
+window_pid=
+cleanup() {
+  if [ -n "$window_pid" ]; then kill "$window_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Recording writes one frame per 1/60 s of virtual time.
+readonly fps=60
+# The display's refresh the window host paces itself by under Xvfb.
+readonly xvfb_screen="-screen 0 1280x1024x24"
+
+summary=()
+# Adds a line to the closing summary: what, figure, target, whether it is met (awk condition).
+target() {
+  local what=$1 figure=$2 goal=$3 condition=$4
+  local met
+  met=$(awk -v x="$figure" "BEGIN { print (x $condition) ? \"met\" : \"NOT met\" }")
+  summary+=("$(printf '%-44s %10s   %-12s %s' "$what" "$figure" "$goal" "$met")")
+}
+note() { summary+=("$(printf '%-44s %s' "$1" "$2")"); }
+
+# GNU time's figures of a finished command: elapsed, user, system seconds and peak RSS in KB.
+timed() {
+  local out=$1
+  shift
+  /usr/bin/time -f '%e %U %S %M' -o "$out" "$@"
+}
+mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+
+echo "== Display services and scene frames (ns per operation, medians of 3)"
+# One core of its own when there is one to spare, so other work moves the figures less.
+pin=()
+if command -v taskset >/dev/null && [ "$(nproc)" -gt 1 ]; then pin=(taskset -c "$(($(nproc) - 1))"); fi
+"${pin[@]}" "$build/kelmori-bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_min_time=0.2 | tee "$work/bench.txt"
+# The frames' targets, from the benchmark's own table.
+while read -r frame _ ratio goal_op goal verdict rest; do
+  target "$frame (x BM_MemoryFloor)" "$ratio" "$goal_op $goal" "<= $goal"
+  read -r peer speed_up peer_op peer_goal _ <<<"$rest"
+  if [ -n "$peer" ]; then
+    target "$frame speed-up over $peer" "$speed_up" "$peer_op $peer_goal" ">= $peer_goal"
+  fi
+done < <(awk '/^Targets/ { on = 1; next } on && /^BM_Frame/' "$work/bench.txt")
+
+echo
+echo "== The window host under Xvfb, default pacing"
+window_log=$work/window.log
+window_figures=$work/window.time
+if command -v xvfb-run >/dev/null; then
+  # Start-up: from the moment the program is started to the first picture presented, five
+  # times, each run ended with SIGTERM as soon as it has logged.
+  xvfb-run -a -s "$xvfb_screen" bash -c '
+    bin=$1 log=$2
+    for run in 1 2 3 4 5; do
+      start=$(date +%s.%N)
+      KELMORI_FIRST_FRAME_LOG=1 SDL_AUDIODRIVER=dummy "$bin" 2>"$log" &
+      pid=$!
+      for _ in $(seq 500); do grep -q "first frame on view" "$log" && break; sleep 0.01; done
+      kill -TERM "$pid"
+      wait "$pid" || true
+      shown=$(sed -n "s/.*first frame on view at \([0-9.]*\).*/\1/p" "$log")
+      [ -n "$shown" ] && awk -v a="$start" -v b="$shown" "BEGIN { printf \"%.1f\n\", (b - a) * 1000 }"
+    done' _ "$bin" "$work/first.log" >"$work/startup.txt" || true
+  if [ -s "$work/startup.txt" ]; then
+    startup=$(sort -n "$work/startup.txt" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    echo "start to first frame on view (ms, 5 runs): $(tr '\n' ' ' <"$work/startup.txt")"
+    target "window: start to first frame, median (ms)" "$startup" "<= 100" "<= 100"
+  else
+    note "window: start to first frame" "no figure (the host logged no first frame)"
+  fi
+  # The whole demo in the window, in the background while the recordings below run on other
+  # cores; its CPU time is its own whatever runs beside it.
+  (SDL_AUDIODRIVER=dummy xvfb-run -a -s "$xvfb_screen" \
+    /usr/bin/time -f '%e %U %S %M' -o "$window_figures" "$bin" >"$window_log" 2>&1) &
+  window_pid=$!
+  echo "playing the whole demo in the window (about 70 s) while the recordings run"
+else
+  note "window host" "skipped: xvfb-run is not installed"
+fi
+
+echo
+echo "== Recording on virtual time"
+timed "$work/record.time" "$bin" --record "$work/frames" --quiet
+read -r elapsed user sys rss <"$work/record.time"
+frames=$(find "$work/frames" -name 'frame-*.png' | wc -l)
+demo_seconds=$(awk -v n="$frames" -v fps="$fps" 'BEGIN { printf "%.1f", n / fps }')
+speed=$(awk -v d="$demo_seconds" -v e="$elapsed" 'BEGIN { printf "%.1f", d / e }')
+wav="and audio.wav"
+[ -f "$work/frames/audio.wav" ] || wav="(no audio.wav written)"
+echo "PNG frames $wav: $frames frames, $demo_seconds s of demo in $elapsed s" \
+  "(user $user s, system $sys s), peak RSS $(mb "$rss") MB"
+target "record PNG + WAV: times real time" "$speed" ">= 15" ">= 15"
+target "record PNG + WAV: peak RSS (MB)" "$(mb "$rss")" "<= 25" "<= 25"
+rm -rf "$work/frames"
+
+if "$bin" --help | grep -q 'FILE.mp4'; then
+  timed "$work/mp4.time" "$bin" --record "$work/demo.mp4" --quiet
+  read -r elapsed user sys rss <"$work/mp4.time"
+  speed=$(awk -v d="$demo_seconds" -v e="$elapsed" 'BEGIN { printf "%.1f", d / e }')
+  echo "MP4: $demo_seconds s of demo in $elapsed s (user $user s, system $sys s over its" \
+    "threads), peak RSS $(mb "$rss") MB"
+  target "record MP4: times real time" "$speed" ">= 5" ">= 5"
+  note "record MP4: peak RSS (MB)" "$(mb "$rss")"
+else
+  note "record MP4" "skipped: this build has no --record FILE.mp4"
+fi
+
+if [ -n "$window_pid" ]; then
+  status=0
+  wait "$window_pid" || status=$?
+  window_pid=
+  if [ "$status" -eq 0 ] && [ -s "$window_figures" ]; then
+    read -r elapsed user sys rss <"$window_figures"
+    share=$(awk -v u="$user" -v s="$sys" -v e="$elapsed" 'BEGIN { printf "%.1f", (u + s) / e * 100 }')
+    echo "window: the whole demo in $elapsed s, user $user s + system $sys s," \
+      "peak RSS $(mb "$rss") MB"
+    target "window: CPU, % of one core over the run" "$share" "<= 5" "<= 5"
+    target "window: peak RSS (MB)" "$(mb "$rss")" "<= 40" "<= 40"
+  else
+    echo "the window host failed (exit $status):"
+    cat "$window_log"
+    note "window host" "no figures: it exited with $status"
+  fi
+fi
+
+echo
+echo "== Summary"
+printf '%s\n' "${summary[@]}"
