@@ -12,7 +12,7 @@
 #include "host/picture_layout.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_machine.h"
-#include "host/sharp_scaler.h"
+#include "host/surface_scaler.h"
 #include "host/tick_clock.h"
 #include "runtime/music_player.h"
 #include "runtime/program_end.h"
@@ -198,7 +198,7 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
   return most;
 }
 
-TEST(SharpScaler, GivesWhatTheGpuGivesForTheSameLayout) {
+TEST(SurfaceScaler, GivesWhatTheGpuGivesForTheSameLayout) {
   const auto colours = test_colours();
   const std::array<int, 4> modes[] = {{320, 200, 5, 6}, {640, 480, 1, 1}};
   const std::pair<int, int> outputs[] = {
@@ -211,7 +211,7 @@ TEST(SharpScaler, GivesWhatTheGpuGivesForTheSameLayout) {
       const PictureLayout l =
           layout_picture(out_w, out_h, width, height, ax, ay, PictureFit::Aspect);
       std::vector<std::uint32_t> out(static_cast<std::size_t>(out_w) * out_h, 0xDEADBEEF);
-      SharpScaler scaler;
+      SurfaceScaler scaler;
       scaler.set_colours(colours);
       scaler.scale({width, height, page.data(), 0, ax, ay}, l, out.data(), out_w, out_h, out_w * 4);
       const auto expected = long_way(page, width, height, l, colours);
@@ -239,7 +239,7 @@ TEST(SharpScaler, GivesWhatTheGpuGivesForTheSameLayout) {
   }
 }
 
-TEST(SharpScaler, BlendsEachNativeEdgeOverAtMostOneOutputPixel) {
+TEST(SurfaceScaler, BlendsEachNativeEdgeOverAtMostOneOutputPixel) {
   // Stripes one native pixel wide: every output column is either a pure stripe or a mix at an
   // edge, and the pure runs of all stripes are equally long to within one pixel.
   const int width = 320, height = 200;
@@ -252,7 +252,7 @@ TEST(SharpScaler, BlendsEachNativeEdgeOverAtMostOneOutputPixel) {
     const int out_h = out_w * 3 / 4;
     const PictureLayout l = layout_picture(out_w, out_h, width, height, 5, 6, PictureFit::Aspect);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(out_w) * out_h);
-    SharpScaler scaler;
+    SurfaceScaler scaler;
     scaler.set_colours(colours);
     scaler.scale({width, height, page.data(), 0, 5, 6}, l, out.data(), out_w, out_h, out_w * 4);
     std::vector<int> runs;
@@ -279,12 +279,12 @@ TEST(SharpScaler, BlendsEachNativeEdgeOverAtMostOneOutputPixel) {
   }
 }
 
-TEST(SharpScaler, ClipsAPictureLargerThanTheOutput) {
+TEST(SurfaceScaler, ClipsAPictureLargerThanTheOutput) {
   const auto page = random_page(640, 480, 7);
   const PictureLayout l = layout_picture(200, 150, 640, 480, 1, 1, PictureFit::PixelPerfect);
   // One guard row above and below the output.
   std::vector<std::uint32_t> out(200 * 152, 0xDEADBEEF);
-  SharpScaler scaler;
+  SurfaceScaler scaler;
   const auto colours = test_colours();
   scaler.set_colours(colours);
   scaler.scale({640, 480, page.data(), 0, 1, 1}, l, out.data() + 200, 200, 150, 200 * 4);

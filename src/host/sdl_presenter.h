@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/picture_layout.h"
-#include "host/sharp_scaler.h"
+#include "host/surface_scaler.h"
 #include "runtime/frame_view.h"
 
 namespace kelmori {
@@ -65,7 +65,7 @@ class SdlPresenter {
   std::array<std::uint32_t, 256> m_colours{};  // ARGB of every byte a page may hold
   // The surface path: the page, and the scaler with colours in the surface's format.
   std::vector<std::uint8_t> m_page;
-  SharpScaler m_scaler;
+  SurfaceScaler m_scaler;
   Uint32 m_surface_format = 0;
   std::uint32_t m_black = 0;
   std::vector<std::uint32_t> m_converted;  // for surfaces that are not 32 bits a pixel

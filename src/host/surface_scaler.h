@@ -13,7 +13,7 @@ namespace kelmori {
 // bilinearly onto the picture (or copied as they are when the layout is not smooth). Every
 // output pixel mixes at most two native pixels across and two down, and only at their edges;
 // the mixing weights of each column and row are worked out once per layout.
-class SharpScaler {
+class SurfaceScaler {
  public:
   // `colours` maps a page byte to a 32-bit pixel whose four channels are 8 bits each.
   void set_colours(const std::array<std::uint32_t, 256>& colours) { m_colours = colours; }

@@ -1,4 +1,4 @@
-#include "host/sharp_scaler.h"
+#include "host/surface_scaler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +19,8 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight) {
 
 }  // namespace
 
-std::vector<SharpScaler::Tap> SharpScaler::taps(int native, int prescale, int picture,
-                                                bool smooth) {
+std::vector<SurfaceScaler::Tap> SurfaceScaler::taps(int native, int prescale, int picture,
+                                                    bool smooth) {
   std::vector<Tap> taps(static_cast<std::size_t>(std::max(picture, 0)));
   if (!smooth) {
     for (int i = 0; i < picture; ++i) taps[i] = {std::min(i / prescale, native - 1), 0};
@@ -44,7 +44,7 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int native, int prescale, int pi
   return taps;
 }
 
-void SharpScaler::prepare(const FrameView& view, const PictureLayout& layout) {
+void SurfaceScaler::prepare(const FrameView& view, const PictureLayout& layout) {
   if (view.width == m_width && view.height == m_height && layout == m_layout) return;
   m_width = view.width;
   m_height = view.height;
@@ -55,8 +55,8 @@ void SharpScaler::prepare(const FrameView& view, const PictureLayout& layout) {
   m_line_b.resize(m_columns.size());
 }
 
-void SharpScaler::scale(const FrameView& view, const PictureLayout& layout, std::uint32_t* out,
-                        int out_w, int out_h, int pitch) {
+void SurfaceScaler::scale(const FrameView& view, const PictureLayout& layout, std::uint32_t* out,
+                          int out_w, int out_h, int pitch) {
   prepare(view, layout);
   const PixelRect& picture = layout.picture;
   const int x0 = std::max(0, picture.x), x1 = std::min(out_w, picture.x + picture.w);
