@@ -94,9 +94,10 @@ TEST_F(DemoRun, PlaysEveryScene_InOrder_AndEndsWithZero) {
     EXPECT_GT(frames[scene], 500) << static_cast<int>(scene);
   }
   // Ten title seconds, three scenes of fifteen, then the closing screen: a pause of 36 ticks,
-  // the tune until its last note, and a pause of 55 ticks.
+  // the tune until the last tick of its second-to-last note (190 ticks before its end), and a
+  // pause of 55 ticks.
   const double tick = 65536.0 / kTimerHz;
-  const double closing = 36 * tick + (2 * 2834 - 100) * 2048.0 / kTimerHz + 55 * tick;
+  const double closing = 36 * tick + (2 * 2834 - 190) * 2048.0 / kTimerHz + 55 * tick;
   EXPECT_NEAR(seconds(s_end), 10 + 45 + closing, 0.2);
 }
 
