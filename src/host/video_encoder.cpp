@@ -128,10 +128,14 @@ void VideoEncoder::State::open_video() {
     av_dict_set(&options, "row-mt", "1", 0);
     av_dict_set(&options, "tile-columns", "2", 0);
   } else {
-    // Flat colours with hard edges: a fast preset at high quality encodes them at many times
-    // real time into a small file.
+    // Flat colours with hard edges: a fast preset at high quality gives a small file. What
+    // limits the speed is less the work per block than the encoder's serial steps, which keep
+    // its threads waiting: a short lookahead with fixed B-frame placement and the quickest
+    // sub-pixel search nearly halve the time of the plain preset (about 10 s instead of 18 s
+    // for the whole demo on 15 cores) for the same file size.
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set(&options, "crf", "18", 0);
+    av_dict_set(&options, "x264-params", "rc-lookahead=5:b-adapt=0:subme=1", 0);
   }
   const int opened = avcodec_open2(c, codec, &options);
   av_dict_free(&options);

@@ -1,11 +1,12 @@
 #include "host/video_recorder.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "demo/scenes.h"
 #include "host/interrupt.h"
 #include "host/progress.h"
 #include "host/staged_file.h"
+#include "host/tone_stream.h"
 #include "host/video_painter.h"
 #include "host/virtual_machine.h"
 #include "runtime/runtime.h"
@@ -16,13 +17,15 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   InterruptGuard interrupts;
   StagedFile file(path);
   const PictureSize size = options.size.value_or(PictureSize{1440, 1080});
-  VideoSettings settings{container, size.width, size.height, options.fps, 48000};
-  VideoEncoder encoder(file.path(), settings);
+  const ToneSettings tone = options.tone();
+  VideoEncoder encoder(file.path(),
+                       {container, size.width, size.height, options.fps, tone.sample_rate});
   VideoPainter painter(size.width, size.height);
+  ToneStream sound(tone);
   Progress progress(progress_style(options.quiet), path, kDemoSeconds);
-  const double fps = options.fps;
-  std::vector<std::int16_t> silence;
+  const auto seconds = [&](std::int64_t frames) { return double(frames) / options.fps; };
 
+  VirtualMachine* running = nullptr;
   VirtualMachine machine(
       {options.fps, system_ticks_at(options.start_seconds), options.keys},
       [&](std::int64_t index, const FrameView& view) {
@@ -31,17 +34,25 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
         while (encoder.frames() < index) encoder.add_frame();
         painter.paint(view, encoder.picture());
         encoder.add_frame();
-        const std::int64_t audio_end = encoder.frames() * settings.sample_rate / options.fps;
-        silence.assign(static_cast<std::size_t>(audio_end - encoder.samples()), 0);
-        encoder.add_audio(silence);
-        progress.update(static_cast<double>(encoder.frames()) / fps);
+        // The sound as far as no tone change can come any more: changes only ever come at
+        // the machine's present moment.
+        const std::int64_t settled = sample_at(running->now(), tone.sample_rate) - kToneSynthDelay;
+        if (settled > sound.rendered()) {
+          encoder.add_audio(sound.render_until(running->tone_changes(), settled));
+        }
+        progress.update(seconds(encoder.frames()));
       });
+  running = &machine;
   Runtime runtime(machine);
   const int exit_code = runtime.run(title_sequence);
   throw_if_interrupted();
+  // The sound ends with the last frame, to the sample.
+  const std::int64_t end =
+      (encoder.frames() * tone.sample_rate * 2 + options.fps) / (2 * std::int64_t{options.fps});
+  encoder.add_audio(sound.render_until(machine.tone_changes(), std::max(end, sound.rendered())));
   encoder.finish();
   file.commit();
-  progress.finish(static_cast<double>(encoder.frames()) / fps);
+  progress.finish(seconds(encoder.frames()));
   return exit_code;
 }
 

@@ -35,14 +35,24 @@ class SharpScaler {
 
   // Scales one channel: each colour index of `indices` (source_width x source_height, row by
   // row) stands for its value in `channel`; the result goes to `out`, rows `stride` apart.
+  // Each pass rounds to whole steps: a flat colour stays exact, a blend is within one step.
+  // Runs of equal pixels and equal rows cost little more than a copy.
   void scale(const std::uint8_t* indices, const std::array<std::uint8_t, 16>& channel,
              std::uint8_t* out, std::ptrdiff_t stride);
 
  private:
+  // One source row, as channel values, to a row of the output's width.
+  void scale_row(const std::uint8_t* values, std::uint8_t* out) const;
+
   int m_source_width, m_source_height, m_output_width, m_output_height;
   std::vector<AxisTaps> m_columns, m_rows;
-  // Each source row scaled horizontally, in 1/256 of a channel step.
-  std::vector<std::uint16_t> m_wide_rows;
+  // When enlarging across: the first output column that starts in each source column, and
+  // one past the last for the end.
+  std::vector<int> m_column_starts;
+  bool m_enlarging_across = false;
+  // Each source row scaled across, and whether it equals the next one.
+  std::vector<std::uint8_t> m_wide_rows;
+  std::vector<bool> m_same_as_next;
   std::vector<std::uint8_t> m_values;  // one source row's channel values
 };
 
