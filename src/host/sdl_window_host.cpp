@@ -130,6 +130,7 @@ int play_in_window(const Options& options) {
   FrameView view;
   FirstFrameLog first_frame_log;
   bool closed = false;
+  bool sound_lost = false;
   auto next_refresh = steady_clock::now();
   while (!closed && !program.ended()) {
     SDL_Event event;
@@ -156,6 +157,15 @@ int play_in_window(const Options& options) {
           break;
         case SDL_RENDER_TARGETS_RESET:
           window->invalidate();
+          break;
+        case SDL_AUDIODEVICEREMOVED:
+          // SDL goes on calling the sound's callback at the device's pace, so the tune keeps
+          // its time, unheard.
+          if (audio && event.adevice.iscapture == 0 && !sound_lost) {
+            sound_lost = true;
+            std::fprintf(stderr,
+                         "kelmori: the sound device went away; the demo plays on silently\n");
+          }
           break;
         case SDL_KEYDOWN: {
           const KeyAction action = map_key(event.key.keysym, event.key.repeat != 0);
