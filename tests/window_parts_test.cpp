@@ -279,6 +279,39 @@ TEST(SurfaceScaler, BlendsEachNativeEdgeOverAtMostOneOutputPixel) {
   }
 }
 
+TEST(SurfaceScaler, RedrawsOnlyTheRowsOfChangedNativeRows) {
+  const auto colours = test_colours();
+  const int width = 320, height = 200, out_w = 1000, out_h = 700;
+  const PictureLayout l = layout_picture(out_w, out_h, width, height, 5, 6, PictureFit::Aspect);
+  const auto before = random_page(width, height, 1);
+  auto after = before;
+  std::vector<bool> changed(height);
+  for (const int row : {0, 57, 58, 120, 199}) {
+    changed[row] = true;
+    for (int x = 0; x < width; x += 3) after[row * width + x] ^= 5;
+  }
+  SurfaceScaler scaler;
+  scaler.set_colours(colours);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(out_w) * out_h);
+  const auto whole =
+      scaler.scale({width, height, before.data(), 7, 5, 6}, l, out.data(), out_w, out_h, out_w * 4);
+  EXPECT_EQ(whole, (std::vector<SurfaceScaler::RowSpan>{{l.picture.y, l.picture.y + l.picture.h}}));
+  const auto spans = scaler.scale({width, height, after.data(), 7, 5, 6}, l, out.data(), out_w,
+                                  out_h, out_w * 4, &changed);
+
+  std::vector<std::uint32_t> expected(out.size());
+  SurfaceScaler fresh;
+  fresh.set_colours(colours);
+  fresh.scale({width, height, after.data(), 7, 5, 6}, l, expected.data(), out_w, out_h, out_w * 4);
+  EXPECT_EQ(out, expected);
+  // Each changed row, with the blended rows at its edges; far fewer rows than the picture's.
+  int rows = 0;
+  for (const auto& span : spans) rows += span.y1 - span.y0;
+  EXPECT_EQ(spans.size(), 4u);  // rows 57 and 58 are neighbours
+  EXPECT_LT(rows, 5 * 5);
+  EXPECT_GE(rows, 5 * 3);
+}
+
 TEST(SurfaceScaler, ClipsAPictureLargerThanTheOutput) {
   const auto page = random_page(640, 480, 7);
   const PictureLayout l = layout_picture(200, 150, 640, 480, 1, 1, PictureFit::PixelPerfect);

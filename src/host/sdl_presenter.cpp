@@ -102,7 +102,7 @@ void SdlPresenter::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-  m_dirty = true;
+  m_dirty = m_full = true;
 }
 
 void SdlPresenter::set_picture(const FrameView& view) {
@@ -214,6 +214,24 @@ bool SdlPresenter::present_on_surface() {
   }
 
   const int out_w = surface->w, out_h = surface->h;
+  const PictureLayout layout = m_page.empty() ? PictureLayout{} : layout_for(out_w, out_h);
+  // Where the surface already holds this layout's picture of the last page, only the rows that
+  // changed are drawn again: in most frames of the scenes that is a fraction of the picture.
+  const bool full = m_full || !direct || surface != m_drawn_surface || out_w != m_drawn_w ||
+                    out_h != m_drawn_h || layout != m_drawn_layout ||
+                    m_drawn.size() != m_page.size();
+  std::vector<bool> changed;
+  if (!full) {
+    changed.resize(static_cast<std::size_t>(m_height));
+    bool any = false;
+    for (int y = 0; y < m_height; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * m_width;
+      changed[y] = std::memcmp(m_page.data() + at, m_drawn.data() + at, m_width) != 0;
+      any = any || changed[y];
+    }
+    if (!any) return false;
+  }
+
   std::uint32_t* out = nullptr;
   int pitch = out_w * 4;
   if (direct) {
@@ -224,24 +242,26 @@ bool SdlPresenter::present_on_surface() {
     m_converted.resize(static_cast<std::size_t>(out_w) * out_h);
     out = m_converted.data();
   }
-  // Black bars around the picture, then the picture.
-  const PictureLayout layout = m_page.empty() ? PictureLayout{} : layout_for(out_w, out_h);
   const PixelRect& p = layout.picture;
-  const int top = std::clamp(p.y, 0, out_h), bottom = std::clamp(p.y + p.h, 0, out_h);
   const int left = std::clamp(p.x, 0, out_w), right = std::clamp(p.x + p.w, 0, out_w);
-  for (int y = 0; y < out_h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
-                                                 static_cast<std::ptrdiff_t>(y) * pitch);
-    if (y < top || y >= bottom || m_page.empty()) {
-      std::fill(row, row + out_w, m_black);
-    } else {
-      std::fill(row, row + left, m_black);
-      std::fill(row + right, row + out_w, m_black);
+  if (full) {
+    // Black bars around the picture.
+    const int top = std::clamp(p.y, 0, out_h), bottom = std::clamp(p.y + p.h, 0, out_h);
+    for (int y = 0; y < out_h; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
+                                                   static_cast<std::ptrdiff_t>(y) * pitch);
+      if (y < top || y >= bottom || m_page.empty()) {
+        std::fill(row, row + out_w, m_black);
+      } else {
+        std::fill(row, row + left, m_black);
+        std::fill(row + right, row + out_w, m_black);
+      }
     }
   }
+  std::vector<SurfaceScaler::RowSpan> written;
   if (!m_page.empty()) {
     const FrameView view{m_width, m_height, m_page.data(), 0, m_aspect_x, m_aspect_y};
-    m_scaler.scale(view, layout, out, out_w, out_h, pitch);
+    written = m_scaler.scale(view, layout, out, out_w, out_h, pitch, full ? nullptr : &changed);
   }
   if (direct) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -249,7 +269,21 @@ bool SdlPresenter::present_on_surface() {
     SDL_ConvertPixels(out_w, out_h, SDL_PIXELFORMAT_ARGB8888, out, pitch, surface->format->format,
                       surface->pixels, surface->pitch);
   }
-  SDL_UpdateWindowSurface(m_window);
+  if (full) {
+    SDL_UpdateWindowSurface(m_window);
+  } else {
+    std::vector<SDL_Rect> rects;
+    for (const SurfaceScaler::RowSpan& span : written) {
+      rects.push_back({left, span.y0, right - left, span.y1 - span.y0});
+    }
+    SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
+  }
+  m_full = false;
+  m_drawn = m_page;
+  m_drawn_surface = surface;
+  m_drawn_w = out_w;
+  m_drawn_h = out_h;
+  m_drawn_layout = layout;
   return true;
 }
 

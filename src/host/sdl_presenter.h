@@ -40,7 +40,7 @@ class SdlPresenter {
   // The picture to show from the next present on.
   void set_picture(const FrameView& view);
   // The window was uncovered or changed size: the next present draws again.
-  void invalidate() { m_dirty = true; }
+  void invalidate() { m_dirty = m_full = true; }
   // Draws and presents the picture if anything changed since the last present; returns
   // whether it did. Presents are synchronised to the display where the driver allows.
   bool present();
@@ -69,6 +69,13 @@ class SdlPresenter {
   Uint32 m_surface_format = 0;
   std::uint32_t m_black = 0;
   std::vector<std::uint32_t> m_converted;  // for surfaces that are not 32 bits a pixel
+  // What the surface holds: the page drawn last, with its layout; `m_full` when the window's
+  // content may be lost and the whole surface is drawn again.
+  std::vector<std::uint8_t> m_drawn;
+  PictureLayout m_drawn_layout;
+  SDL_Surface* m_drawn_surface = nullptr;
+  int m_drawn_w = 0, m_drawn_h = 0;
+  bool m_full = true;
 };
 
 }  // namespace kelmori

@@ -18,10 +18,19 @@ class SurfaceScaler {
   // `colours` maps a page byte to a 32-bit pixel whose four channels are 8 bits each.
   void set_colours(const std::array<std::uint32_t, 256>& colours) { m_colours = colours; }
 
+  // Output rows y0 to y1 - 1.
+  struct RowSpan {
+    int y0, y1;
+    friend bool operator==(const RowSpan&, const RowSpan&) = default;
+  };
+
   // Writes the picture rectangle of `layout`, clipped to the output, into `out` (`pitch` bytes
-  // a row, `out_w` x `out_h` pixels). The page's geometry is that of `view`.
-  void scale(const FrameView& view, const PictureLayout& layout, std::uint32_t* out, int out_w,
-             int out_h, int pitch);
+  // a row, `out_w` x `out_h` pixels). The page's geometry is that of `view`. With
+  // `changed_rows`, the output already holds this layout's picture of an earlier page, and only
+  // the rows that draw on a native row marked in it are written. Returns the rows written.
+  std::vector<RowSpan> scale(const FrameView& view, const PictureLayout& layout, std::uint32_t* out,
+                             int out_w, int out_h, int pitch,
+                             const std::vector<bool>* changed_rows = nullptr);
 
  private:
   // One output column's or row's source: native pixels `first` and `first + 1` (or `first`
@@ -37,7 +46,12 @@ class SurfaceScaler {
   std::array<std::uint32_t, 256> m_colours{};
   int m_width = 0, m_height = 0;
   PictureLayout m_layout;
+  struct ColumnRun {
+    int begin, end;  // columns of the picture
+    Tap tap;
+  };
   std::vector<Tap> m_columns, m_rows;
+  std::vector<ColumnRun> m_column_runs;
   std::vector<std::uint32_t> m_line_a, m_line_b;
 };
 
