@@ -35,16 +35,17 @@ class WindowRun : public ::testing::Test {
 
   // Starts the program in a window; `audio` is SDL's audio driver ("disk" writes the samples to
   // audio.raw in the test's folder).
+  // `env` adds to the environment.
   std::unique_ptr<Program> start(const std::vector<std::string>& arguments,
-                                 const std::string& audio = "disk") {
-    m_folder = scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    return std::make_unique<Program>(arguments,
-                                     std::map<std::string, std::string>{
-                                         {"DISPLAY", s_display->name()},
-                                         {"SDL_AUDIODRIVER", audio},
-                                         {"SDL_DISKAUDIOFILE", m_folder + "/audio.raw"},
-                                     },
-                                     m_folder + "/stderr.txt");
+                                 const std::string& audio = "disk",
+                                 std::map<std::string, std::string> env = {}) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    m_folder = scratch_folder(name);
+    env["DISPLAY"] = s_display->name();
+    env["SDL_AUDIODRIVER"] = audio;
+    env["SDL_DISKAUDIOFILE"] = m_folder + "/audio.raw";
+    return std::make_unique<Program>(arguments, env, m_folder + "/stderr.txt");
   }
 
   unsigned long wait_for_window() {
@@ -94,8 +95,15 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-TEST_F(WindowRun, TitleAtSecondFourIsRedWithTheTitleAtRowTenInA4To3Picture) {
-  auto program = start({"--window", "1000x600", "--fps", "30"});
+// The same picture whichever way it is drawn: scaled on the CPU into the window's surface (the
+// default under Xvfb), or through SDL's renderers, OpenGL (Mesa's, in software here) and SDL's
+// own, with textures and a render target as on a GPU.
+class TitlePicture : public WindowRun, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TitlePicture, AtSecondFourIsRedWithTheTitleAtRowTenIn4To3) {
+  std::map<std::string, std::string> env;
+  if (!GetParam().empty()) env["SDL_RENDER_DRIVER"] = GetParam();
+  auto program = start({"--window", "1000x600", "--fps", "30"}, "disk", env);
   const unsigned long window = wait_for_window();
 
   const std::string title = std::string(9, ' ') + "Vi fra Kelmori Utd. pr\x91senterer";
@@ -135,6 +143,11 @@ TEST_F(WindowRun, TitleAtSecondFourIsRedWithTheTitleAtRowTenInA4To3Picture) {
   s_display->press(window, {"space"});
   EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, TitlePicture, ::testing::Values("", "opengl", "software"),
+                         [](const auto& info) {
+                           return info.param.empty() ? std::string("surface") : info.param;
+                         });
 
 // Each break key shows the message and the prompt; the next key ends the program with 0.
 class BreakKeys : public WindowRun,

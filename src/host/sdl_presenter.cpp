@@ -59,10 +59,13 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit)
   SDL_SetWindowMinimumSize(m_window, 160, 120);
   if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
-  m_renderer = SDL_CreateRenderer(
-      m_window, -1,
-      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (m_renderer != nullptr && renders_in_software(m_renderer)) {
+  // A renderer named in SDL_RENDER_DRIVER is used as it is; otherwise one that would draw in
+  // software gives way to the window's surface.
+  const bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  m_renderer =
+      SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (m_renderer == nullptr && named) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+  if (m_renderer != nullptr && !named && renders_in_software(m_renderer)) {
     SDL_DestroyRenderer(m_renderer);
     m_renderer = nullptr;
   }
