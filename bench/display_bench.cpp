@@ -69,9 +69,8 @@ std::vector<Segment> line_table() {
   return lines;
 }
 
-void BM_Line(benchmark::State& state) {
+void BM_Line(benchmark::State& state, const std::vector<Segment>& lines) {
   Display display = scene_display();
-  const std::vector<Segment> lines = line_table();
   for (auto _ : state) {
     for (const Segment& s : lines) display.line(s.x1, s.y1, s.x2, s.y2);
     benchmark::ClobberMemory();
@@ -81,24 +80,30 @@ void BM_Line(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// A blob like the demo's on green: 24 points around (160, 100) joined by lines, the radii
-// wobbling around 59 pixels so the inside holds about 11,000 pixels, and the outer outline 30
-// pixels further out.
-void draw_blob(Display& display) {
-  display.filled_box(0, 0, 320, 200, 2);
+// A blob like the demo's: 24 points around (160, 100), the radii wobbling around 59 pixels so
+// the inside holds about 11,000 pixels, joined by chords, and the outer outline 30 pixels
+// further out, which crosses the top and bottom edges: the demo's 48 short lines.
+std::vector<Segment> blob_chords() {
   const auto radius = [](int k) { return 59 + 9 * std::sin(k * 2.4); };
   const auto point = [](int k, double rho) {
     const double angle = (k % 24 + 1) * 2 * kPi / 24;
     return std::pair<int, int>{static_cast<int>(std::lround(std::cos(angle) * rho + 160)),
                                static_cast<int>(std::lround(std::sin(angle) * rho + 100))};
   };
+  std::vector<Segment> chords;
   for (int k = 0; k < 24; ++k) {
     for (const double extra : {0.0, 30.0}) {
       const auto [x1, y1] = point(k, radius(k) + extra);
       const auto [x2, y2] = point(k + 1, radius((k + 1) % 24) + extra);
-      display.line(x1, y1, x2, y2);
+      chords.push_back({x1, y1, x2, y2});
     }
   }
+  return chords;
+}
+
+void draw_blob(Display& display) {
+  display.filled_box(0, 0, 320, 200, 2);
+  for (const Segment& s : blob_chords()) display.line(s.x1, s.y1, s.x2, s.y2);
 }
 
 // The fill is timed alone: the unfilled blob is copied back between fills.
@@ -143,7 +148,8 @@ void BM_PrintLine(benchmark::State& state, int mode, std::string_view text, int 
 void register_display_operations() {
   benchmark::RegisterBenchmark("BM_FilledBox/full_screen", BM_FilledBox);
   benchmark::RegisterBenchmark("BM_PageCopy", BM_PageCopy);
-  benchmark::RegisterBenchmark("BM_Line/table_of_24", BM_Line);
+  benchmark::RegisterBenchmark("BM_Line/table_of_24", BM_Line, line_table());
+  benchmark::RegisterBenchmark("BM_Line/blob_chords", BM_Line, blob_chords());
   benchmark::RegisterBenchmark("BM_FloodFill/blob", BM_FloodFill)->UseManualTime();
   benchmark::RegisterBenchmark("BM_PrintLine/mode7_31_chars", BM_PrintLine, 7, kTitleText, 10, 10);
   benchmark::RegisterBenchmark("BM_PrintLine/mode12_62_chars", BM_PrintLine, 12, kGreetingsText, 2,
