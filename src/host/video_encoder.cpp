@@ -231,8 +231,13 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
   s.open_audio();
   check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), ("cannot write " + path).c_str());
   AVDictionary* options = nullptr;
-  // The index goes to the front, so players can start before the whole file has arrived.
-  if (settings.container == VideoContainer::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+  if (settings.container == VideoContainer::Mp4) {
+    // The index goes to the front, so players can start before the whole file has arrived;
+    // the edit lists that trim the encoders' delays count in samples, not milliseconds, so
+    // the sound starts and ends with the pictures to the sample.
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    av_dict_set_int(&options, "movie_timescale", settings.sample_rate, 0);
+  }
   const int written = avformat_write_header(format, &options);
   av_dict_free(&options);
   check(written, "cannot write the video's header");
