@@ -1,0 +1,241 @@
+// Recording to one file from the command line: wrong options, targets that cannot be written,
+// an interrupted run, the picture of one moment, and what the run reports on stderr.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit_code;
+  std::string output;  // stdout and stderr together
+};
+
+Result kelmori(const std::string& arguments) {
+  const std::string command = std::string(KELMORI_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+    output.append(buffer.data(), n);
+  }
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// An empty folder of the test's own.
+fs::path scratch(const std::string& name) {
+  const fs::path path = fs::temp_directory_path() / ("kelmori-video-cli-" + name);
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+long lines(const std::string& text) {
+  return std::count(text.begin(), text.end(), '\n');
+}
+
+TEST(VideoOptions, WrongCombinationsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
+  const fs::path out = scratch("bad");
+  const std::string cases[] = {
+      "--record OUT/a.png",                       // a picture needs its moment
+      "--record OUT/a.mp4 --at 3",                // a moment is for a picture only
+      "--record OUT/frames --at 3",               //
+      "--at 3",                                   //
+      "--record OUT/a.png --at -1",               // no moment before the start
+      "--record OUT/a.png --at soon",             //
+      "--record OUT/a.mp4 --size 640x400",        // not 4:3
+      "--record OUT/a.mp4 --size 100x75",         // too small
+      "--record OUT/a.mp4 --size 4000x3000",      // too large
+      "--record OUT/a.mp4 --size 644x483",        // 4:3 but odd sides for 4:2:0
+      "--record OUT/a.mp4 --size 640x480x",       //
+      "--record OUT/a.mp4 --size +640x480",       //
+      "--record OUT/frames --size 640x480",       // a folder keeps the native frames
+      "--size 640x480",                           //
+      "--record OUT/a.webm --size",               //
+      "--record OUT/a.mkv --quiet --frobnicate",  //
+  };
+  for (std::string arguments : cases) {
+    for (std::size_t at; (at = arguments.find("OUT")) != std::string::npos;) {
+      arguments.replace(at, 3, out.string());
+    }
+    const Result result = kelmori(arguments);
+    EXPECT_EQ(result.exit_code, 2) << arguments;
+    EXPECT_EQ(lines(result.output), 1) << result.output;
+    EXPECT_EQ(result.output.rfind("kelmori: ", 0), 0u) << result.output;
+    EXPECT_TRUE(names_in(out).empty()) << arguments;
+  }
+  fs::remove_all(out);
+}
+
+TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) {
+  const fs::path out = scratch("unwritable");
+  std::ofstream(out / "file") << "a file, not a folder";
+  const struct {
+    std::string target, reason;
+  } cases[] = {
+      {(out / "missing" / "demo.mp4").string(), "No such file or directory"},
+      {(out / "file" / "demo.mkv").string(), "Not a directory"},
+      {(out / "file" / "one.png").string() + " --at 1", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    const Result result = kelmori("--record " + c.target);
+    EXPECT_EQ(result.exit_code, 1) << c.target;
+    EXPECT_EQ(lines(result.output), 1) << result.output;
+    EXPECT_NE(result.output.find("cannot write"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+  }
+  // A folder in the way of the file.
+  fs::create_directory(out / "demo.mp4");
+  const Result result = kelmori("--record " + (out / "demo.mp4").string());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find("folder"), std::string::npos) << result.output;
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4", "file"}));
+  fs::remove_all(out);
+}
+
+TEST(VideoTargets, AFailedRunKeepsTheFileThatWasThere) {
+  // The run ends at about 70 s, long before the moment asked for.
+  const fs::path out = scratch("kept");
+  std::ofstream(out / "moment.png") << "the old picture";
+  const Result result = kelmori("--record " + (out / "moment.png").string() + " --at 500");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(lines(result.output), 1) << result.output;
+  EXPECT_NE(result.output.find("ends at"), std::string::npos) << result.output;
+  EXPECT_EQ(read_file(out / "moment.png"), "the old picture");
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"moment.png"}));
+  fs::remove_all(out);
+}
+
+TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
+  const fs::path out = scratch("interrupted");
+  const fs::path target = out / "demo.mp4";
+  std::ofstream(target) << "the old video";
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string binary = KELMORI_BINARY;
+    const std::string record = target.string();
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>("--record"),
+                               const_cast<char*>(record.c_str()), const_cast<char*>("--quiet"),
+                               nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    // Wait for the temporary file beside the target: then the run is under way (a whole
+    // run at the default size takes many seconds).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (names_in(out).size() < 2 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(names_in(out).size(), 2u) << "no temporary file appeared";
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4"}));
+    EXPECT_EQ(read_file(target), "the old video");
+  }
+  fs::remove_all(out);
+}
+
+struct PngInfo {
+  png_uint_32 width = 0, height = 0, ppu_x = 0, ppu_y = 0;
+  int colour_type = -1;
+};
+
+PngInfo png_info(const fs::path& path) {
+  PngInfo info;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return info;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop header = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, header);
+    info.width = png_get_image_width(png, header);
+    info.height = png_get_image_height(png, header);
+    info.colour_type = png_get_color_type(png, header);
+    int unit = 0;
+    png_get_pHYs(png, header, &info.ppu_x, &info.ppu_y, &unit);
+  }
+  png_destroy_read_struct(&png, &header, nullptr);
+  std::fclose(file);
+  return info;
+}
+
+TEST(PictureRecording, IsTheFrameOfItsMomentAtNativeSizeOrSharplyScaled) {
+  const fs::path out = scratch("picture");
+  // The folder recording of a run broken off at 5 s holds the frame of 4.5 s as frame 270.
+  ASSERT_EQ(kelmori("--record " + (out / "frames").string() + " --keys 5:break --quiet").exit_code,
+            0);
+  const Result native = kelmori("--record " + (out / "title.png").string() + " --at 4.5 --quiet");
+  ASSERT_EQ(native.exit_code, 0) << native.output;
+  EXPECT_EQ(native.output, "");
+  EXPECT_EQ(read_file(out / "title.png"), read_file(out / "frames" / "frame-000270.png"));
+  const PngInfo title = png_info(out / "title.png");
+  EXPECT_EQ(title.width, 320u);
+  EXPECT_EQ(title.height, 200u);
+  EXPECT_EQ(title.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(title.ppu_x * 5, title.ppu_y * 6);  // pixels 5 wide to 6 high
+
+  // Scaled, the picture has square pixels at the 4:3 size asked for.
+  const Result scaled =
+      kelmori("--record " + (out / "closing.png").string() + " --at 65 --size 800x600 --quiet");
+  ASSERT_EQ(scaled.exit_code, 0) << scaled.output;
+  const PngInfo closing = png_info(out / "closing.png");
+  EXPECT_EQ(closing.width, 800u);
+  EXPECT_EQ(closing.height, 600u);
+  EXPECT_EQ(closing.colour_type, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(closing.ppu_x, closing.ppu_y);
+  fs::remove_all(out);
+}
+
+TEST(RecordingProgress, OffATerminalIsOneSummaryLineAndNothingWhenQuiet) {
+  const fs::path out = scratch("progress");
+  const Result summary =
+      kelmori("--record " + (out / "short.mp4").string() + " --size 160x120 --keys 1:break");
+  ASSERT_EQ(summary.exit_code, 0) << summary.output;
+  EXPECT_EQ(lines(summary.output), 1) << summary.output;
+  EXPECT_EQ(summary.output.rfind("kelmori: recorded 2.0 s of the demo into ", 0), 0u)
+      << summary.output;
+  EXPECT_NE(summary.output.find("real time"), std::string::npos) << summary.output;
+  const Result quiet = kelmori("--record " + (out / "short.mkv").string() +
+                               " --size 160x120 --keys 1:break --quiet");
+  ASSERT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.output, "");
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"short.mkv", "short.mp4"}));
+  fs::remove_all(out);
+}
+
+}  // namespace
