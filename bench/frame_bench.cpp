@@ -28,9 +28,18 @@ void run_scene_frames(benchmark::State& state, void (*scene)(Runtime&), double s
   }
 }
 
+// What every statement pays before it does anything: the break check, a virtual call to the
+// machine that finds no key.
+void BM_BreakCheck(benchmark::State& state) {
+  FrameMachine machine(state, 0, 0, false);
+  Runtime runtime(machine);
+  for (auto _ : state) runtime.break_check();
+}
+
 }  // namespace
 
 void register_scene_frames() {
+  benchmark::RegisterBenchmark("BM_BreakCheck", BM_BreakCheck);
   // The title at 3.5 s prints title text 1; the animated scenes at 5 s of their 15.
   benchmark::RegisterBenchmark("BM_Frame/title", run_scene_frames, title_sequence, 3.5);
   benchmark::RegisterBenchmark("BM_Frame/blob", run_scene_frames, blob_scene, 5.0);

@@ -39,12 +39,11 @@ timed() {
 }
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
-echo "== Display services and scene frames (ns per operation, medians of 3)"
-# One core of its own when there is one to spare, so other work moves the figures less.
-pin=()
-if command -v taskset >/dev/null && [ "$(nproc)" -gt 1 ]; then pin=(taskset -c "$(($(nproc) - 1))"); fi
-"${pin[@]}" "$build/kelmori-bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  --benchmark_min_time=0.2 | tee "$work/bench.txt"
+echo "== Display services and scene frames (ns per operation, medians of 5)"
+# Repetitions in random order, so a change in the machine's load while it runs moves every
+# figure alike instead of a few of them, the floor among them.
+"$build/kelmori-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 | tee "$work/bench.txt"
 # The frames' targets, from the benchmark's own table.
 while read -r frame _ ratio goal_op goal verdict rest; do
   target "$frame (x BM_MemoryFloor)" "$ratio" "$goal_op $goal" "<= $goal"
