@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registry.h"
@@ -19,21 +21,24 @@ class TargetReporter : public benchmark::ConsoleReporter {
   // Coloured only on a terminal.
   TargetReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
-  // Shows single runs, and of repeated ones their median only.
+  // Keeps single runs, and of repeated ones their median only, to show them in the order the
+  // benchmarks were registered once all have run (repetitions may run interleaved).
   void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
     for (const Run& run : runs) {
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (single || median) shown.push_back(run);
-      if ((single || median) && !run.error_occurred) {
-        m_ns[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
+      if (!single && !median) continue;
+      m_shown.push_back(run);
+      if (!run.error_occurred) m_ns[run.run_name.str()] = run.GetAdjustedRealTime();
     }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 
   void Finalize() override {
+    std::stable_sort(m_shown.begin(), m_shown.end(), [](const Run& a, const Run& b) {
+      return std::pair(a.family_index, a.per_family_instance_index) <
+             std::pair(b.family_index, b.per_family_instance_index);
+    });
+    if (!m_shown.empty()) ConsoleReporter::ReportRuns(m_shown);
     ConsoleReporter::Finalize();
     const auto found = [&](const std::string& name) { return m_ns.count(name) != 0; };
     if (!found("BM_MemoryFloor")) return;
@@ -84,6 +89,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
     return text;
   }
 
+  std::vector<Run> m_shown;
   std::map<std::string, double> m_ns;
 };
 
