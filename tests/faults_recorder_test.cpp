@@ -169,7 +169,10 @@ TEST_F(RecorderFaults, TheDiskFullInTheMiddleEndsWithOneLineAndRemovesThePartial
   };
   for (const auto& [what, arguments, limit] : cases) {
     SCOPED_TRACE(what);
-    expect_one_clear_line(kelmori(arguments, Child{false, limit}), "File too large");
+    const Result result = kelmori(arguments, Child{false, limit});
+    expect_one_clear_line(result, "File too large");
+    // The message names no temporary file.
+    EXPECT_EQ(result.output.find(".part"), std::string::npos) << result.output;
     EXPECT_TRUE(contents(files).empty());
   }
 }

@@ -35,6 +35,14 @@ void write_scaled(const std::string& path, const FrameView& view, PictureSize si
   write_rgb_png(path, size.width, size.height, rgb.data());
 }
 
+// A write error names the file asked for, not the temporary name it is written under.
+[[noreturn]] void throw_naming_target(const StagedFile& file, const std::runtime_error& error) {
+  std::string message = error.what();
+  const std::size_t at = message.find(file.path());
+  if (at != std::string::npos) message.replace(at, file.path().size(), file.target());
+  throw std::runtime_error(message);
+}
+
 }  // namespace
 
 int record_picture(const Options& options, const std::string& path) {
@@ -51,10 +59,14 @@ int record_picture(const Options& options, const std::string& path) {
                            throw_if_interrupted();
                            progress.update(static_cast<double>(index) / fps);
                            if (index < wanted) return;
-                           if (options.size) {
-                             write_scaled(file.path(), view, *options.size);
-                           } else {
-                             write_png(file.path(), view);
+                           try {
+                             if (options.size) {
+                               write_scaled(file.path(), view, *options.size);
+                             } else {
+                               write_png(file.path(), view);
+                             }
+                           } catch (const std::runtime_error& error) {
+                             throw_naming_target(file, error);
                            }
                            throw PictureTaken{};
                          });
