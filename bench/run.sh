@@ -27,9 +27,9 @@ target() {
   local what=$1 figure=$2 goal=$3 condition=$4
   local met
   met=$(awk -v x="$figure" "BEGIN { print (x $condition) ? \"met\" : \"NOT met\" }")
-  summary+=("$(printf '%-44s %10s   %-12s %s' "$what" "$figure" "$goal" "$met")")
+  summary+=("$(printf '%-50s %10s   %-12s %s' "$what" "$figure" "$goal" "$met")")
 }
-note() { summary+=("$(printf '%-44s %s' "$1" "$2")"); }
+note() { summary+=("$(printf '%-50s %s' "$1" "$2")"); }
 
 # GNU time's figures of a finished command: elapsed, user, system seconds and peak RSS in KB.
 timed() {
