@@ -101,6 +101,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 class TitlePicture : public WindowRun, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(TitlePicture, AtSecondFourIsRedWithTheTitleAtRowTenIn4To3) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa compiles its drawing code with LLVM, whose registration of unwind tables deadlocks in
+  // AddressSanitizer's slow unwinder (fast_unwind_on_malloc=0, which the leak suppressions need).
+  if (GetParam() == "opengl") GTEST_SKIP() << "OpenGL under AddressSanitizer";
+#endif
   std::map<std::string, std::string> env;
   if (!GetParam().empty()) env["SDL_RENDER_DRIVER"] = GetParam();
   auto program = start({"--window", "1000x600", "--fps", "30"}, "disk", env);

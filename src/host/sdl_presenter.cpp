@@ -59,6 +59,9 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit)
   SDL_SetWindowMinimumSize(m_window, 160, 120);
   if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
+  // A window surface, here or under SDL's software renderer, goes to the X server as shared
+  // memory, not through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A renderer named in SDL_RENDER_DRIVER is used as it is; otherwise one that would draw in
   // software gives way to the window's surface.
   const bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
@@ -70,8 +73,6 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit)
     m_renderer = nullptr;
   }
   if (m_renderer == nullptr) {
-    // The window's surface, handed to the X server as shared memory, not through OpenGL.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(m_window) == nullptr) {
       SDL_DestroyWindow(m_window);
       fail("cannot draw in the window");
