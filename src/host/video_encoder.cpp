@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -111,7 +112,10 @@ void VideoEncoder::State::open_video() {
   c->framerate = {settings.fps, 1};
   c->sample_aspect_ratio = {1, 1};
   c->gop_size = 2 * settings.fps;  // a key frame every 2 s keeps seeking quick
-  c->thread_count = 0;             // as many as the machine has
+  // x264's own choice is 1.5 threads a core. Beyond 8 its frame threads wait on its serial
+  // steps rather than run (no faster here on 15 cores), and each holds about 18 MB of frames.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  c->thread_count = std::min(8, cores * 3 / 2 + 1);
   c->color_range = AVCOL_RANGE_MPEG;
   c->color_primaries = AVCOL_PRI_BT709;
   c->color_trc = AVCOL_TRC_BT709;
