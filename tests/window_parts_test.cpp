@@ -603,6 +603,36 @@ TEST(SdlMachine, MusicTicksDrainThePlayerAndLeadTheClock) {
   EXPECT_FALSE(drive.tick(4).playing);
 }
 
+TEST(SdlMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
+  // The sound makes its ticks a device buffer at a time, faster than the program's thread
+  // looks; the foreground play's condition holds on a note's last tick only.
+  SdlMachine machine({Pacing::Kind::Unthrottled});
+  MusicPlayer player;
+  machine.attach_music(player);
+  ASSERT_TRUE(player.enqueue({MusicEntry::Kind::Note, 3, 1000}));
+  ASSERT_TRUE(player.enqueue({MusicEntry::Kind::Gap, 10, 0}));
+  player.start();
+  std::atomic<bool> looked{false};
+  Woken woken = Woken::Key;
+  std::thread program([&] {
+    woken = machine.wait(
+        [&] {
+          looked = true;
+          return player.foreground_may_return();
+        },
+        WakeOn::Done);
+  });
+  while (!looked) std::this_thread::yield();
+  MusicDrive& drive = machine.music_drive();
+  for (int tick = 0; tick < 4; ++tick) drive.tick(tick);  // the note's three ticks, the gap's first
+  EXPECT_FALSE(player.foreground_may_return());
+  // Had the wait missed it, only the break key would end it now.
+  machine.key_down({KeyAction::Kind::Control, Control::Break});
+  program.join();
+  EXPECT_EQ(woken, Woken::Done);
+  machine.detach_music();
+}
+
 // ---- Options -------------------------------------------------------------------------------
 
 TEST(WindowOptions, ParseAndRefuseRecording) {

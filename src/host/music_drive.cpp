@@ -4,8 +4,9 @@
 
 namespace kelmori {
 
-MusicDrive::MusicDrive(TickClock& clock, std::function<void()> wake)
-    : m_clock(clock), m_wake(std::move(wake)) {}
+MusicDrive::MusicDrive(TickClock& clock, std::function<void()> after_tick,
+                       std::function<void()> wake)
+    : m_clock(clock), m_after_tick(std::move(after_tick)), m_wake(std::move(wake)) {}
 
 void MusicDrive::attach(MusicPlayer* player) {
   std::lock_guard lock(m_mutex);
@@ -13,16 +14,21 @@ void MusicDrive::attach(MusicPlayer* player) {
 }
 
 MusicDrive::Tick MusicDrive::tick(std::int64_t index) {
-  std::lock_guard lock(m_mutex);
   Tick tick;
-  if (m_player != nullptr) {
-    // Like the original machine's tick, this one only runs while music plays.
-    const bool was_playing = m_player->playing();
-    if (was_playing) m_player->tick();
-    tick = {m_player->divisor(), m_player->playing()};
-    m_woke_music = m_woke_music || was_playing || tick.playing;
+  bool music = false;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_player != nullptr) {
+      // Like the original machine's tick, this one only runs while music plays.
+      const bool was_playing = m_player->playing();
+      if (was_playing) m_player->tick();
+      tick = {m_player->divisor(), m_player->playing()};
+      music = was_playing || tick.playing;
+      m_woke_music = m_woke_music || music;
+    }
+    m_clock.music_tick(index, tick.playing);
   }
-  m_clock.music_tick(index, tick.playing);
+  if (music && m_after_tick) m_after_tick();
   return tick;
 }
 

@@ -10,12 +10,12 @@ namespace kelmori {
 class MusicPlayer;
 
 // What the sound side holds of the music: the player whose note queue it drains on every music
-// tick, the clock that follows those ticks while music plays, and the wake-up of the program's
-// waits. The program's thread attaches the player and detaches it before the player goes away;
-// the sound side ticks from its own thread.
+// tick, the clock that follows those ticks while music plays, and the machine's hooks: one
+// after every tick, one after each batch of them. The program's thread attaches the player and
+// detaches it before the player goes away; the sound side ticks from its own thread.
 class MusicDrive {
  public:
-  MusicDrive(TickClock& clock, std::function<void()> wake);
+  MusicDrive(TickClock& clock, std::function<void()> after_tick, std::function<void()> wake);
 
   void attach(MusicPlayer* player);
 
@@ -30,6 +30,7 @@ class MusicDrive {
 
  private:
   TickClock& m_clock;
+  std::function<void()> m_after_tick;
   std::function<void()> m_wake;
   std::mutex m_mutex;
   MusicPlayer* m_player = nullptr;

@@ -33,7 +33,8 @@ constexpr std::size_t kKeyBufferSize = 15;
 
 SdlMachine::SdlMachine(Pacing pacing)
     : m_pacing(pacing),
-      m_drive(m_clock, [this] { wake(); }),
+      m_drive(
+          m_clock, [this] { after_music_tick(); }, [this] { wake(); }),
       m_start_time_of_day(local_time_of_day()) {}
 
 std::int64_t SdlMachine::system_ticks() {
@@ -68,8 +69,20 @@ void SdlMachine::flush_keys() {
 Woken SdlMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   std::unique_lock lock(m_mutex);
   const std::uint64_t key_downs = m_key_downs;
+  // The sound's thread looks at `done` after each music tick while this wait lasts.
+  struct Pending {
+    SdlMachine& machine;
+    std::unique_lock<std::mutex>& lock;
+    ~Pending() {
+      if (!lock.owns_lock()) lock.lock();
+      machine.m_waiting_for = nullptr;
+    }
+  } pending{*this, lock};
+  m_waiting_for = wake != WakeOn::Key ? &done : nullptr;
+  m_done_after_tick = false;
   for (;;) {
     throw_if_closed();
+    if (m_done_after_tick) return Woken::Done;
     if (m_control != Control::None) return Woken::Control;
     const std::uint64_t events = m_events;
     if (wake != WakeOn::Key) {
@@ -171,6 +184,16 @@ bool SdlMachine::take_frame(std::vector<std::uint8_t>& pixels, FrameView& view) 
 void SdlMachine::set_refresh_rate(int hz) {
   std::lock_guard lock(m_mutex);
   m_refresh_hz = hz > 0 ? hz : 60;
+}
+
+void SdlMachine::after_music_tick() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_waiting_for == nullptr || m_done_after_tick || !(*m_waiting_for)()) return;
+    m_done_after_tick = true;
+    ++m_events;
+  }
+  m_changed.notify_all();
 }
 
 void SdlMachine::wake() {

@@ -60,6 +60,10 @@ class SdlMachine : public Machine {
  private:
   // Something happened that a wait may be waiting for.
   void wake();
+  // After a music tick, on the sound's thread: the pending wait's condition is looked at there
+  // and then, since the sound makes its ticks in bursts (a device buffer at a time) and a
+  // condition may hold for one tick only (the foreground play's: the last tick of a note).
+  void after_music_tick();
   void throw_if_closed() const;
 
   const Pacing m_pacing;
@@ -75,6 +79,9 @@ class SdlMachine : public Machine {
   std::deque<int> m_keys;
   std::uint64_t m_key_downs = 0;
   int m_refresh_hz = 60;
+  // The condition of the wait in progress, and whether it held after a music tick.
+  const std::function<bool()>* m_waiting_for = nullptr;
+  bool m_done_after_tick = false;
 
   std::vector<std::uint8_t> m_frame;
   FrameView m_frame_view;
