@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -41,7 +42,9 @@ Result kelmori(const std::string& arguments) {
 
 // An empty folder of the test's own.
 fs::path scratch(const std::string& name) {
-  const fs::path path = fs::temp_directory_path() / ("kelmori-video-cli-" + name);
+  // Named by the process, so that test processes run side by side keep apart.
+  const fs::path path =
+      fs::temp_directory_path() / ("kelmori-video-cli-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(path);
   fs::create_directories(path);
   return path;

@@ -3,6 +3,7 @@
 // and the decoded sound against the tone output of the same run.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -35,7 +36,9 @@ constexpr int kFps = 30;
 constexpr int kWidth = 320, kHeight = 240;
 
 fs::path scratch(const std::string& name) {
-  const fs::path path = fs::temp_directory_path() / ("kelmori-video-" + name);
+  // Named by the process, so that test processes run side by side keep apart.
+  const fs::path path =
+      fs::temp_directory_path() / ("kelmori-video-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(path);
   return path;
 }
@@ -201,26 +204,30 @@ int best_lag(const std::vector<std::int16_t>& expected, const std::vector<float>
   return best;
 }
 
+// One whole run, recorded once for all the tests of this file that run in one process: small
+// and at 30 frames a second, so that it takes a few seconds only. Recorded inside the first
+// test that asks, so that a failure fails that test.
+const fs::path& recording() {
+  static const fs::path folder = [] {
+    const fs::path path = scratch("probe");
+    fs::create_directories(path);
+    record_to_video(recording_options(), (path / "demo.mp4").string(), VideoContainer::Mp4);
+    return path;
+  }();
+  return folder;
+}
+
 class VideoRecording : public ::testing::Test {
  protected:
-  // One whole run, recorded once for all the tests of this suite: small and at 30 frames a
-  // second, so that it takes a few seconds only.
-  static void SetUpTestSuite() {
-    s_folder = scratch("probe");
-    fs::create_directories(s_folder);
-    record_to_video(recording_options(), (s_folder / "demo.mp4").string(), VideoContainer::Mp4);
-  }
-  static void TearDownTestSuite() { fs::remove_all(s_folder); }
-  static fs::path s_folder;
+  static void TearDownTestSuite() { fs::remove_all(scratch("probe")); }
 };
-fs::path VideoRecording::s_folder;
 
 // The moments compared: the red title with its text, the cube under its caption, the
 // closing screen in the other display mode.
 constexpr double kMoments[] = {4.5, 50, 65};
 
 TEST_F(VideoRecording, IsH264AndAacAtTheSizeAndRateAskedForAndBothEndTogether) {
-  const Decoded video = decode(s_folder / "demo.mp4", {});
+  const Decoded video = decode(recording() / "demo.mp4", {});
   EXPECT_EQ(video.video_codec, "h264");
   EXPECT_EQ(video.audio_codec, "aac");
   EXPECT_EQ(video.width, kWidth);
@@ -243,12 +250,12 @@ TEST_F(VideoRecording, DecodedFramesMatchThePicturesOfTheSameMoments) {
     wanted.insert(std::llround(std::floor(moment * kFps)));
     wanted.insert(std::llround(std::floor(moment * kFps)));
   }
-  const Decoded video = decode(s_folder / "demo.mp4", wanted);
+  const Decoded video = decode(recording() / "demo.mp4", wanted);
   for (const double moment : kMoments) {
     SCOPED_TRACE(std::to_string(moment) + " s");
     Options options = recording_options();
     options.at = std::llround(moment * kTimerHz);
-    const fs::path png = s_folder / "moment.png";
+    const fs::path png = recording() / "moment.png";
     record_picture(options, png.string());
     int width = 0, height = 0;
     const std::vector<std::uint8_t> expected = read_rgb_png(png, width, height);
@@ -278,7 +285,7 @@ TEST_F(VideoRecording, DecodedFramesMatchThePicturesOfTheSameMoments) {
 }
 
 TEST_F(VideoRecording, TheSoundIsTheRunsToneOutputInStepToTheSample) {
-  const Decoded video = decode(s_folder / "demo.mp4", {});
+  const Decoded video = decode(recording() / "demo.mp4", {});
   const std::vector<std::int16_t> expected = tone_of_the_run(recording_options());
   ASSERT_GE(video.sound.size(), expected.size());
   // The first note, and one in the second phrase six seconds later: no offset at the start
