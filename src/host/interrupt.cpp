@@ -14,6 +14,7 @@ volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_has_cleanup = 0;
 char g_cleanup[4096];
 struct sigaction g_previous[3];
+struct sigaction g_previous_file_size;
 
 extern "C" void on_signal(int signal) {
   if (g_signal == 0) {
@@ -34,10 +35,17 @@ InterruptGuard::InterruptGuard() {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  // Past a file size limit a write then fails with EFBIG, which the recording reports and
+  // cleans up after, instead of the process being killed with its temporary file left.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &g_previous_file_size);
 }
 
 InterruptGuard::~InterruptGuard() {
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  sigaction(SIGXFSZ, &g_previous_file_size, nullptr);
 }
 
 void throw_if_interrupted() {

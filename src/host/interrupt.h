@@ -17,7 +17,8 @@ class Interrupted : public std::exception {
 
 // While alive, SIGINT, SIGTERM and SIGHUP only set a flag that throw_if_interrupted() turns
 // into Interrupted. A second signal ends the process at once, removing the file named by
-// remove_on_second_signal() first.
+// remove_on_second_signal() first. SIGXFSZ is ignored, so that a write past a file size limit
+// fails like any other.
 class InterruptGuard {
  public:
   InterruptGuard();

@@ -22,7 +22,7 @@ std::string av_reason(int code) {
   return text;
 }
 
-void check(int code, const char* what) {
+void check(int code, const std::string& what) {
   if (code < 0) throw std::runtime_error(std::string(what) + ": " + av_reason(code));
 }
 
@@ -146,7 +146,8 @@ void VideoEncoder::State::open_video() {
   check(opened, "cannot open the video encoder");
 
   video_stream = allocated(avformat_new_stream(format.get(), nullptr));
-  check(avcodec_parameters_from_context(video_stream->codecpar, c), "video stream");
+  check(avcodec_parameters_from_context(video_stream->codecpar, c),
+        "cannot set up the video stream");
   video_stream->time_base = c->time_base;
   video_stream->avg_frame_rate = c->framerate;
   video_stream->r_frame_rate = c->framerate;
@@ -155,7 +156,7 @@ void VideoEncoder::State::open_video() {
   picture->format = c->pix_fmt;
   picture->width = c->width;
   picture->height = c->height;
-  check(av_frame_get_buffer(picture.get(), 0), "video picture");
+  check(av_frame_get_buffer(picture.get(), 0), "cannot make the video's picture");
   // Black in limited range.
   std::memset(picture->data[0], 16, static_cast<std::size_t>(picture->linesize[0]) * c->height);
   for (int p = 1; p < 3; ++p) {
@@ -179,21 +180,22 @@ void VideoEncoder::State::open_audio() {
   if (c->frame_size > 0) audio_frame_size = c->frame_size;
 
   audio_stream = allocated(avformat_new_stream(format.get(), nullptr));
-  check(avcodec_parameters_from_context(audio_stream->codecpar, c), "audio stream");
+  check(avcodec_parameters_from_context(audio_stream->codecpar, c),
+        "cannot set up the sound stream");
   audio_stream->time_base = c->time_base;
 
   sound.reset(allocated(av_frame_alloc()));
 }
 
 void VideoEncoder::State::encode(AVCodecContext* context, AVStream* stream, const AVFrame* frame) {
-  check(avcodec_send_frame(context, frame), "encoding failed");
+  check(avcodec_send_frame(context, frame), "cannot encode " + settings.name);
   for (;;) {
     const int received = avcodec_receive_packet(context, packet.get());
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
-    check(received, "encoding failed");
+    check(received, "cannot encode " + settings.name);
     av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
     packet->stream_index = stream->index;
-    check(av_interleaved_write_frame(format.get(), packet.get()), "cannot write the video");
+    check(av_interleaved_write_frame(format.get(), packet.get()), "cannot write " + settings.name);
   }
 }
 
@@ -203,8 +205,8 @@ void VideoEncoder::State::encode_audio_frame(const std::int16_t* data, int count
   frame->format = audio->sample_fmt;
   frame->sample_rate = audio->sample_rate;
   frame->nb_samples = count;
-  check(av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout), "audio frame");
-  check(av_frame_get_buffer(frame, 0), "audio frame");
+  check(av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout), "cannot encode the sound");
+  check(av_frame_get_buffer(frame, 0), "cannot encode the sound");
   if (audio->sample_fmt == AV_SAMPLE_FMT_FLTP || audio->sample_fmt == AV_SAMPLE_FMT_FLT) {
     auto* out = reinterpret_cast<float*>(frame->data[0]);
     for (int i = 0; i < count; ++i) out[i] = static_cast<float>(data[i]) / 32768.0f;
@@ -228,12 +230,12 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
                                                                              : "webm";
   AVFormatContext* format = nullptr;
   check(avformat_alloc_output_context2(&format, nullptr, format_name, path.c_str()),
-        "cannot set up the video file");
+        "cannot set up " + settings.name);
   s.format.reset(format);
   s.packet.reset(allocated(av_packet_alloc()));
   s.open_video();
   s.open_audio();
-  check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), ("cannot write " + path).c_str());
+  check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + settings.name);
   AVDictionary* options = nullptr;
   if (settings.container == VideoContainer::Mp4) {
     // The index goes to the front, so players can start before the whole file has arrived;
@@ -244,7 +246,7 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
   }
   const int written = avformat_write_header(format, &options);
   av_dict_free(&options);
-  check(written, "cannot write the video's header");
+  check(written, "cannot write " + settings.name);
 }
 
 VideoEncoder::~VideoEncoder() = default;
@@ -252,7 +254,7 @@ VideoEncoder::~VideoEncoder() = default;
 YuvPlanes VideoEncoder::picture() {
   AVFrame* frame = m_state->picture.get();
   // The encoder may still hold the last picture; this copies it then, keeping its content.
-  check(av_frame_make_writable(frame), "video picture");
+  check(av_frame_make_writable(frame), "cannot make the video's picture");
   return {{frame->data[0], frame->data[1], frame->data[2]},
           {frame->linesize[0], frame->linesize[1], frame->linesize[2]}};
 }
@@ -286,8 +288,8 @@ void VideoEncoder::finish() {
   }
   s.encode(s.audio.get(), s.audio_stream, nullptr);
   s.encode(s.video.get(), s.video_stream, nullptr);
-  check(av_write_trailer(s.format.get()), "cannot complete the video");
-  check(avio_closep(&s.format->pb), "cannot complete the video");
+  check(av_write_trailer(s.format.get()), "cannot write " + s.settings.name);
+  check(avio_closep(&s.format->pb), "cannot write " + s.settings.name);
 }
 
 std::int64_t VideoEncoder::frames() const {

@@ -17,6 +17,7 @@ struct VideoSettings {
   int height = 1080;  // even
   int fps = 60;
   int sample_rate = 48000;
+  std::string name = "the video";  // the file, as messages name it
 };
 
 // A picture of the video in 4:2:0: the luma plane and the two chroma planes at half the
@@ -32,7 +33,7 @@ struct YuvPlanes {
 // throws std::runtime_error, with FFmpeg's reason, when encoding or writing fails.
 class VideoEncoder {
  public:
-  // Opens `path` for writing; the container comes from the settings, not from the name.
+  // Opens `path` for writing; the container comes from the settings, not from the path.
   VideoEncoder(const std::string& path, const VideoSettings& settings);
   ~VideoEncoder();
   VideoEncoder(const VideoEncoder&) = delete;

@@ -19,7 +19,7 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   const PictureSize size = options.size.value_or(PictureSize{1440, 1080});
   const ToneSettings tone = options.tone();
   VideoEncoder encoder(file.path(),
-                       {container, size.width, size.height, options.fps, tone.sample_rate});
+                       {container, size.width, size.height, options.fps, tone.sample_rate, path});
   VideoPainter painter(size.width, size.height);
   ToneStream sound(tone);
   Progress progress(progress_style(options.quiet), path, kDemoSeconds);
