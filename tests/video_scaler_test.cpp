@@ -12,13 +12,15 @@ namespace kelmori {
 namespace {
 
 // The sizes the recorder meets: both modes at the default video size, at smaller and larger
-// 4:3 sizes, an integer enlargement, the same size, and shrinking.
+// 4:3 sizes up to the largest, an integer enlargement, the same size, and shrinking to the
+// smallest.
 struct Axis {
   int source, output;
 };
 constexpr Axis kAxes[] = {
-    {320, 1440}, {200, 1080}, {640, 1440}, {480, 1080}, {320, 960}, {200, 720}, {640, 1280},
-    {480, 960},  {320, 320},  {200, 240},  {640, 320},  {480, 240}, {640, 160}, {480, 120},
+    {320, 1440}, {200, 1080}, {640, 1440}, {480, 1080}, {320, 960},  {200, 720},
+    {640, 1280}, {480, 960},  {320, 320},  {200, 240},  {640, 320},  {480, 240},
+    {640, 160},  {480, 120},  {320, 3840}, {200, 2880}, {640, 3840}, {480, 2880},
 };
 
 // A channel in which colour n has the value 16 n + 8, so every colour is told apart.

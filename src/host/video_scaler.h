@@ -15,7 +15,7 @@ struct AxisTaps {
 };
 
 // The weights of each output cell along one axis: what share of it each source cell covers.
-// Requires source and output sizes from 1 to 2048, an output at least 1/7 of the source.
+// Requires source and output sizes from 1 to 4096, an output at least 1/7 of the source.
 std::vector<AxisTaps> area_taps(int source_size, int output_size);
 
 // Sharp scaling of an indexed picture to any size: every output pixel is the area average of
