@@ -125,7 +125,9 @@ void VideoEncoder::State::open_video() {
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   if (webm) {
-    c->bit_rate = 0;  // constant quality
+    // VP9 costs many times what H.264 does; its realtime mode at its quickest speed keeps a
+    // whole run near 2.5x real time, at constant quality.
+    c->bit_rate = 0;
     av_dict_set(&options, "crf", "30", 0);
     av_dict_set(&options, "deadline", "realtime", 0);
     av_dict_set(&options, "cpu-used", "8", 0);
