@@ -25,20 +25,36 @@ void blob_scene(Runtime& rt) {
   const float pi = 3.1415927f;
   const float step = static_cast<float>(Extended{pi} * 2 / 24);
 
-  const auto x_at = [&](Extended angle, Extended rho) {
-    return static_cast<float>(std::cos(angle) * rho + centre_x);
+  // Point k always lies on the same ray, so the cosine and sine of each angle a chord starts
+  // or ends at are taken once: chord k runs from angle k * step to k * step + step, and the
+  // closing chord from 24 * step back to step.
+  struct Ray {
+    Extended cos, sin;
   };
-  const auto y_at = [&](Extended angle, Extended rho) {
-    return static_cast<float>(std::sin(angle) * rho + centre_y);
+  const auto ray = [](Extended angle) { return Ray{std::cos(angle), std::sin(angle)}; };
+  std::array<Ray, 25> chord_start{};
+  std::array<Ray, 25> chord_end{};
+  for (float k = 1; k <= 23; ++k) {
+    chord_start[round_to_int16(k)] = ray(Extended{k} * step);
+    chord_end[round_to_int16(k)] = ray(Extended{k} * step + step);
+  }
+  chord_start[24] = ray(Extended{24} * step);
+  chord_end[24] = ray(step);
+
+  const auto x_at = [&](const Ray& r, Extended rho) {
+    return static_cast<float>(r.cos * rho + centre_x);
   };
-  // The chord from point `from` at angle `from_angle` to point `to` at `to_angle`, on the
-  // inner outline and then on the outer one.
-  const auto chords = [&](float from, Extended from_angle, Extended to, Extended to_angle) {
-    const Extended r1 = radius[round_to_int16(from)];
+  const auto y_at = [&](const Ray& r, Extended rho) {
+    return static_cast<float>(r.sin * rho + centre_y);
+  };
+  // Chord k, from point k to point `to`, on the inner outline and then on the outer one.
+  const auto chords = [&](float k, Extended to) {
+    const Ray& a = chord_start[round_to_int16(k)];
+    const Ray& b = chord_end[round_to_int16(k)];
+    const Extended r1 = radius[round_to_int16(k)];
     const Extended r2 = radius[round_to_int16(to)];
-    rt.line(x_at(from_angle, r1), y_at(from_angle, r1), x_at(to_angle, r2), y_at(to_angle, r2));
-    rt.line(x_at(from_angle, r1 + 30), y_at(from_angle, r1 + 30), x_at(to_angle, r2 + 30),
-            y_at(to_angle, r2 + 30));
+    rt.line(x_at(a, r1), y_at(a, r1), x_at(b, r2), y_at(b, r2));
+    rt.line(x_at(a, r1 + 30), y_at(a, r1 + 30), x_at(b, r2 + 30), y_at(b, r2 + 30));
   };
 
   do {
@@ -49,9 +65,9 @@ void blob_scene(Runtime& rt) {
       if (radius[i] > 80 || radius[i] < 20) speed[i] = -speed[i];
     }
     float k = 1;
-    for (; k <= 23; ++k) chords(k, Extended{k} * step, Extended{k} + 1, Extended{k} * step + step);
+    for (; k <= 23; ++k) chords(k, Extended{k} + 1);
     // The counter now stands at 24: close both outlines back to point 1.
-    chords(k, Extended{k} * step, 1, step);
+    chords(k, 1);
     rt.flood_fill(centre_x, centre_y);
     rt.page_copy(0, 1);
   } while (!(elapsed_since(rt, start) > 15));

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <string_view>
 
 #include "demo/elapsed.h"
@@ -22,7 +21,7 @@ void title_sequence(Runtime& rt) {
   const float start = rt.clock();
 
   // Every use reads the clock anew.
-  const auto whole_seconds = [&] { return std::floor(elapsed_since(rt, start)); };
+  const auto whole_seconds = [&] { return floor_value(elapsed_since(rt, start)); };
   // Both bounds are tested, the lower first, each on its own reading.
   const auto within = [&](int low, int high) {
     const bool above = whole_seconds() > low;

@@ -38,6 +38,9 @@ void wave_ring_scene(Runtime& rt) {
                  static_cast<float>(std::sin(angle) * inner_radius + centre_y)};
   };
   const auto line = [&](Point from, Point to) { rt.line(from.x, from.y, to.x, to.y); };
+  // Each point ends two lines; it is computed once a frame.
+  std::array<Point, 13> outer_point{};
+  std::array<Point, 13> inner_point{};
 
   do {
     rt.filled_box(0, 0, 320, 200, 2);
@@ -46,12 +49,16 @@ void wave_ring_scene(Runtime& rt) {
       radius[round_to_int16(k)] =
           static_cast<float>(std::sin(Extended{k} / divisor + Extended{phase} * 3) * 30 + 70);
     }
-    for (float k = 1; k <= 11; ++k) {
-      line(outer(k), inner(k));
-      line(outer(Extended{k} + 1), inner(k));
+    for (float k = 1; k <= 12; ++k) {
+      outer_point[round_to_int16(k)] = outer(k);
+      inner_point[round_to_int16(k)] = inner(k);
     }
-    line(outer(12), inner(12));
-    line(outer(1), inner(12));
+    for (int k = 1; k <= 11; ++k) {
+      line(outer_point[k], inner_point[k]);
+      line(outer_point[k + 1], inner_point[k]);
+    }
+    line(outer_point[12], inner_point[12]);
+    line(outer_point[1], inner_point[12]);
     rt.page_copy(1, 0);
   } while (!(elapsed_since(rt, start) > 15));
 
