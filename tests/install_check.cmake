@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix and checks what lands there: the binary, which
-# reports the project's version, the manual page with that version, the desktop entry.
+# reports the project's version, the manual page with that version and every option of
+# --help, the desktop entry.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE failed OUTPUT_QUIET)
@@ -19,6 +20,17 @@ file(READ ${PREFIX}/share/man/man1/kelmori.1 manual)
 if(NOT manual MATCHES "\"kelmori ${VERSION}\"")
   message(FATAL_ERROR "the manual page does not carry version ${VERSION}")
 endif()
+# Every option of --help is in the manual page (where roff writes each '-' as '\-').
+execute_process(COMMAND ${PREFIX}/bin/kelmori --help OUTPUT_VARIABLE help)
+string(REGEX MATCHALL "\n  --[a-z-]+" options "${help}")
+foreach(option ${options})
+  string(STRIP "${option}" option)
+  string(REPLACE "-" "\\-" written "${option}")
+  string(FIND "${manual}" "${written}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manual page does not describe ${option}")
+  endif()
+endforeach()
 file(READ ${PREFIX}/share/applications/kelmori.desktop entry)
 if(NOT entry MATCHES "\nExec=kelmori\n")
   message(FATAL_ERROR "the desktop entry does not start kelmori")
