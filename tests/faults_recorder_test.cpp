@@ -52,9 +52,9 @@ Result run(const std::string& binary, const std::vector<std::string>& arguments,
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (child.unprivileged && geteuid() == 0) {
-      // nobody: folder permissions hold for it. LeakSanitizer cannot stop the threads of a
-      // process whose user changed, so leak checks are left to the other runs.
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      // nobody, for whom folder permissions hold. The recorder needs none of the leak
+      // suppressions (they are for SDL's libraries), and nobody may not be able to read them.
+      unsetenv("LSAN_OPTIONS");
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
     }
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
