@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -30,7 +31,9 @@ Result kelmori(const std::string& arguments) {
 }
 
 fs::path scratch(const std::string& name) {
-  const fs::path path = fs::temp_directory_path() / ("kelmori-cli-" + name);
+  // The process id keeps builds that test at the same time apart.
+  const fs::path path =
+      fs::temp_directory_path() / ("kelmori-cli-" + std::to_string(getpid()) + "-" + name);
   fs::remove_all(path);
   return path;
 }
