@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include "command_line.h"
 
 #include <array>
 #include <cstdio>
@@ -13,36 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exit_code;
-  std::string output;  // stdout and stderr together
-};
-
-Result kelmori(const std::string& arguments) {
-  const std::string command = std::string(KELMORI_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), n);
-  }
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using Result = kelmori::testing::CommandResult;
+using kelmori::testing::read_file;
+using kelmori::testing::run_kelmori;
 
 fs::path scratch(const std::string& name) {
-  // The process id keeps builds that test at the same time apart.
-  const fs::path path =
-      fs::temp_directory_path() / ("kelmori-cli-" + std::to_string(getpid()) + "-" + name);
-  fs::remove_all(path);
-  return path;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return kelmori::testing::scratch_path("cli-" + name);
 }
 
 TEST(CommandLine, BadOptionsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
@@ -61,7 +39,7 @@ TEST(CommandLine, BadOptionsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
       "--start-time 12:00:60",
   };
   for (const std::string& arguments : cases) {
-    const Result result = kelmori("--record " + out.string() + " " + arguments);
+    const Result result = run_kelmori("--record " + out.string() + " " + arguments);
     EXPECT_EQ(result.exit_code, 2) << arguments;
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     EXPECT_EQ(result.output.rfind("kelmori: ", 0), 0u) << result.output;
@@ -70,10 +48,10 @@ TEST(CommandLine, BadOptionsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
 }
 
 TEST(CommandLine, HelpAndVersionExitZero) {
-  const Result help = kelmori("--help");
+  const Result help = run_kelmori("--help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.output.find("--record"), std::string::npos);
-  const Result version = kelmori("--version");
+  const Result version = run_kelmori("--version");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output.rfind("kelmori ", 0), 0u);
 }
@@ -81,7 +59,7 @@ TEST(CommandLine, HelpAndVersionExitZero) {
 TEST(Recorder, AFolderThatCannotBeWrittenIsAClearErrorWithExitOne) {
   const fs::path blocker = scratch("blocker");
   std::ofstream(blocker) << "a file, not a folder";
-  const Result result = kelmori("--record " + (blocker / "out").string());
+  const Result result = run_kelmori("--record " + (blocker / "out").string());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("cannot"), std::string::npos) << result.output;
   fs::remove(blocker);
@@ -92,7 +70,7 @@ TEST(Recorder, TheSameCommandTwiceGivesTheSameFilesByteForByte) {
   const fs::path first = scratch("first");
   const fs::path second = scratch("second");
   for (const fs::path& out : {first, second}) {
-    const Result result = kelmori("--record " + out.string() + " --fps 30 --keys 0.5:break");
+    const Result result = run_kelmori("--record " + out.string() + " --fps 30 --keys 0.5:break");
     ASSERT_EQ(result.exit_code, 0) << result.output;
   }
   int frames = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "command_line.h"
 
 #include <array>
 #include <cstdio>
@@ -177,34 +179,12 @@ TEST(RecordedSound, IsTheSameSamplesAsBefore) {
 
 // ---- The recorder's file ---------------------------------------------------------------------
 
-struct Result {
-  int exit_code;
-  std::string output;
-};
-
-Result kelmori(const std::string& arguments) {
-  const std::string command = std::string(KELMORI_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), n);
-  }
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using Result = kelmori::testing::CommandResult;
+using kelmori::testing::read_file;
+using kelmori::testing::run_kelmori;
 
 fs::path scratch(const std::string& name) {
-  const fs::path path = fs::temp_directory_path() / ("kelmori-audio-" + name);
-  fs::remove_all(path);
-  return path;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return kelmori::testing::scratch_path("audio-" + name);
 }
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
@@ -284,7 +264,7 @@ TEST(Recorder, WritesTheWholeRunsSoundAsTheSpeakerAndVolumeAsk) {
   };
   for (const Case& c : cases) {
     const fs::path out = scratch("run");
-    const Result result = kelmori("--record " + out.string() + " --fps 10 -q " + c.arguments);
+    const Result result = run_kelmori("--record " + out.string() + " --fps 10 -q " + c.arguments);
     ASSERT_EQ(result.exit_code, 0) << result.output;
     const std::vector<std::int16_t> samples = wav_samples(read_file(out / "audio.wav"));
     EXPECT_TRUE(samples == run_here(10, c.settings)) << c.arguments;
@@ -296,7 +276,7 @@ TEST(Recorder, WritesTheWholeRunsSoundAsTheSpeakerAndVolumeAsk) {
 TEST(Recorder, ASoundFileThatCannotBeWrittenIsAClearErrorWithExitOne) {
   const fs::path out = scratch("blocked");
   fs::create_directories(out / "audio.wav");  // a folder where the file should go
-  const Result result = kelmori("--record " + out.string() + " --fps 10 -q --keys 0.2:break");
+  const Result result = run_kelmori("--record " + out.string() + " --fps 10 -q --keys 0.2:break");
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("audio.wav"), std::string::npos) << result.output;
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;

@@ -1,11 +1,13 @@
 // Recording to one file from the command line: wrong options, targets that cannot be written,
 // an interrupted run, the picture of one moment, and what the run reports on stderr.
 #include <gtest/gtest.h>
+
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "command_line.h"
 
 #include <array>
 #include <chrono>
@@ -23,22 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exit_code;
-  std::string output;  // stdout and stderr together
-};
-
-Result kelmori(const std::string& arguments) {
-  const std::string command = std::string(KELMORI_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), n);
-  }
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using Result = kelmori::testing::CommandResult;
+using kelmori::testing::run_kelmori;
 
 // An empty folder of the test's own.
 fs::path scratch(const std::string& name) {
@@ -94,7 +82,7 @@ TEST(VideoOptions, WrongCombinationsGetOneLineAndExitTwoBeforeAnythingIsWritten)
     for (std::size_t at; (at = arguments.find("OUT")) != std::string::npos;) {
       arguments.replace(at, 3, out.string());
     }
-    const Result result = kelmori(arguments);
+    const Result result = run_kelmori(arguments);
     EXPECT_EQ(result.exit_code, 2) << arguments;
     EXPECT_EQ(lines(result.output), 1) << result.output;
     EXPECT_EQ(result.output.rfind("kelmori: ", 0), 0u) << result.output;
@@ -114,7 +102,7 @@ TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) 
       {(out / "file" / "one.png").string() + " --at 1", "Not a directory"},
   };
   for (const auto& c : cases) {
-    const Result result = kelmori("--record " + c.target);
+    const Result result = run_kelmori("--record " + c.target);
     EXPECT_EQ(result.exit_code, 1) << c.target;
     EXPECT_EQ(lines(result.output), 1) << result.output;
     EXPECT_NE(result.output.find("cannot write"), std::string::npos) << result.output;
@@ -122,7 +110,7 @@ TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) 
   }
   // A folder in the way of the file.
   fs::create_directory(out / "demo.mp4");
-  const Result result = kelmori("--record " + (out / "demo.mp4").string());
+  const Result result = run_kelmori("--record " + (out / "demo.mp4").string());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("folder"), std::string::npos) << result.output;
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4", "file"}));
@@ -133,7 +121,7 @@ TEST(VideoTargets, AFailedRunKeepsTheFileThatWasThere) {
   // The run ends at about 70 s, long before the moment asked for.
   const fs::path out = scratch("kept");
   std::ofstream(out / "moment.png") << "the old picture";
-  const Result result = kelmori("--record " + (out / "moment.png").string() + " --at 500");
+  const Result result = run_kelmori("--record " + (out / "moment.png").string() + " --at 500");
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(lines(result.output), 1) << result.output;
   EXPECT_NE(result.output.find("ends at"), std::string::npos) << result.output;
@@ -200,9 +188,11 @@ PngInfo png_info(const fs::path& path) {
 TEST(PictureRecording, IsTheFrameOfItsMomentAtNativeSizeOrSharplyScaled) {
   const fs::path out = scratch("picture");
   // The folder recording of a run broken off at 5 s holds the frame of 4.5 s as frame 270.
-  ASSERT_EQ(kelmori("--record " + (out / "frames").string() + " --keys 5:break --quiet").exit_code,
-            0);
-  const Result native = kelmori("--record " + (out / "title.png").string() + " --at 4.5 --quiet");
+  ASSERT_EQ(
+      run_kelmori("--record " + (out / "frames").string() + " --keys 5:break --quiet").exit_code,
+      0);
+  const Result native =
+      run_kelmori("--record " + (out / "title.png").string() + " --at 4.5 --quiet");
   ASSERT_EQ(native.exit_code, 0) << native.output;
   EXPECT_EQ(native.output, "");
   EXPECT_EQ(read_file(out / "title.png"), read_file(out / "frames" / "frame-000270.png"));
@@ -214,7 +204,7 @@ TEST(PictureRecording, IsTheFrameOfItsMomentAtNativeSizeOrSharplyScaled) {
 
   // Scaled, the picture has square pixels at the 4:3 size asked for.
   const Result scaled =
-      kelmori("--record " + (out / "closing.png").string() + " --at 65 --size 800x600 --quiet");
+      run_kelmori("--record " + (out / "closing.png").string() + " --at 65 --size 800x600 --quiet");
   ASSERT_EQ(scaled.exit_code, 0) << scaled.output;
   const PngInfo closing = png_info(out / "closing.png");
   EXPECT_EQ(closing.width, 800u);
@@ -227,14 +217,14 @@ TEST(PictureRecording, IsTheFrameOfItsMomentAtNativeSizeOrSharplyScaled) {
 TEST(RecordingProgress, OffATerminalIsOneSummaryLineAndNothingWhenQuiet) {
   const fs::path out = scratch("progress");
   const Result summary =
-      kelmori("--record " + (out / "short.mp4").string() + " --size 160x120 --keys 1:break");
+      run_kelmori("--record " + (out / "short.mp4").string() + " --size 160x120 --keys 1:break");
   ASSERT_EQ(summary.exit_code, 0) << summary.output;
   EXPECT_EQ(lines(summary.output), 1) << summary.output;
   EXPECT_EQ(summary.output.rfind("kelmori: recorded 2.0 s of the demo into ", 0), 0u)
       << summary.output;
   EXPECT_NE(summary.output.find("real time"), std::string::npos) << summary.output;
-  const Result quiet = kelmori("--record " + (out / "short.mkv").string() +
-                               " --size 160x120 --keys 1:break --quiet");
+  const Result quiet = run_kelmori("--record " + (out / "short.mkv").string() +
+                                   " --size 160x120 --keys 1:break --quiet");
   ASSERT_EQ(quiet.exit_code, 0);
   EXPECT_EQ(quiet.output, "");
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"short.mkv", "short.mp4"}));
