@@ -44,7 +44,9 @@ class Machine {
   virtual void flush_keys() = 0;
 
   // Blocks until `done()` holds, or as `wake` says, or a control request arrives. The machine
-  // checks `done` again after every system tick and every music tick.
+  // checks `done` again after every system tick and every music tick, possibly on the thread
+  // that makes the music ticks while the wait lasts: `done` reads only what is safe to read
+  // from there (the clock, the music player).
   virtual Woken wait(const std::function<bool()>& done, WakeOn wake) = 0;
 
   // The page on view has new content. `page_copy` marks a frame of the demo's loops: the
