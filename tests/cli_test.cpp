@@ -25,21 +25,25 @@ fs::path scratch(const std::string& name) {
 
 TEST(CommandLine, BadOptionsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
   const fs::path out = scratch("bad");
+  const std::string record = "--record " + out.string() + " ";
   const std::string cases[] = {
-      "--fps 0",
-      "--fps 1001",
-      "--fps ten",
-      "--start-time 25:00:00",
-      "--start-time 1:2",
-      "--keys 3",
-      "--keys 3:banana",
-      "--keys -1:break",
-      "--frobnicate",
-      "--record",
-      "--start-time 12:00:60",
+      record + "--fps 0",
+      record + "--fps 1001",
+      record + "--fps ten",
+      record + "--start-time 25:00:00",
+      record + "--start-time 1:2",
+      record + "--start-time 12:00:60",
+      record + "--keys 3",
+      record + "--keys 3:banana",
+      record + "--keys -1:break",
+      record + "--frobnicate",
+      record + "--record",
+      // Options of virtual time alone are refused by the window before it opens.
+      "--keys 3:break",
+      "--start-time 23:59:50",
   };
   for (const std::string& arguments : cases) {
-    const Result result = run_kelmori("--record " + out.string() + " " + arguments);
+    const Result result = run_kelmori(arguments);
     EXPECT_EQ(result.exit_code, 2) << arguments;
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     EXPECT_EQ(result.output.rfind("kelmori: ", 0), 0u) << result.output;

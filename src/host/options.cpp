@@ -154,6 +154,7 @@ std::vector<ScriptedKey> parse_key_script(const std::string& text) {
 
 Options parse_options(const std::vector<std::string>& arguments) {
   Options options;
+  bool for_recorder_only = false;  // an option that means something on virtual time only
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const auto value = [&]() -> const std::string& {
@@ -186,8 +187,10 @@ Options parse_options(const std::vector<std::string>& arguments) {
       options.pixel_perfect = true;
     } else if (argument == "--start-time") {
       options.start_seconds = parse_time_of_day(value());
+      for_recorder_only = true;
     } else if (argument == "--keys") {
       options.keys = parse_key_script(value());
+      for_recorder_only = true;
     } else if (argument == "--speaker") {
       options.speaker = parse_speaker(value());
     } else if (argument == "--volume") {
@@ -197,6 +200,9 @@ Options parse_options(const std::vector<std::string>& arguments) {
     } else {
       bad("unknown option '" + argument + "' (see --help)");
     }
+  }
+  if (for_recorder_only && !options.record && !options.help && !options.version) {
+    bad("--start-time and --keys go with --record; the window follows the real clock and keys");
   }
   check_combination(options);
   return options;
@@ -232,9 +238,10 @@ Options:
   --fullscreen            start the window full screen
   --window WxH            the window's size at start (default: fits the desktop)
   --pixel-perfect         show whole multiples of the native pixels instead of 4:3
-  --start-time HH:MM:SS   time of day at the program's start (default 12:00:00)
-  --keys T:KEY,...        keys pressed at virtual times in seconds; KEY is break, pause,
-                          space, enter or a letter (e.g. --keys 20:break)
+  --start-time HH:MM:SS   with --record: the time of day at the program's start
+                          (default 12:00:00)
+  --keys T:KEY,...        with --record: keys pressed at virtual times in seconds; KEY is
+                          break, pause, space, enter or a letter (e.g. --keys 20:break)
   --speaker small|raw     the tone through a small speaker, softened at the top and with
                           no DC (default), or as the bare band-limited square wave
   --volume N              the tone's level, 0 to 100 (default 100, peaks near -12 dBFS)
