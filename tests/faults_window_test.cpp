@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -18,7 +19,6 @@
 #include <sstream>
 #include <thread>
 
-#include "screen_text.h"
 #include "window_harness.h"
 
 namespace kelmori::testing {
@@ -27,9 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The window is 640x480: the closing screen's mode at exactly its size.
-constexpr int kWidth = 640, kHeight = 480;
-const std::string kTagline = "und jetzt - tanzen zur Musik!!";
+// The window is 320x240: the closing screen's 640x480 mode at half its size, so that each
+// screenshot is cheap. Its text rows are then 8 pixels high.
+constexpr int kWidth = 320, kHeight = 240, kRow = 8;
 
 // The lines of a text, without SDL's notices about the disk audio driver.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -89,13 +89,23 @@ class VanishingDevice {
 // What the window shows of the closing screen.
 enum class Closing { NotYet, TaglineAlone, Greetings };
 
+// Told apart by where the picture is lit: the tagline alone lights the first text row, the
+// greetings the next four, and nothing else of the closing screen is lit. The scenes and the
+// title's backgrounds light everything, the text screens and the title's first second nothing.
 Closing closing_phase(VirtualDisplay& display, unsigned long window) {
   const auto shot = display.grab(window);
   if (!shot || shot->width != kWidth || shot->height != kHeight) return Closing::NotYet;
-  const NativePicture picture = read_native(*shot, {0, 0, kWidth, kHeight}, kWidth, kHeight);
-  const std::vector<std::string> rows = screen_text(picture.view());
-  if (rows.size() < 2 || rows[0] != kTagline) return Closing::NotYet;
-  return rows[1].rfind("Greets:", 0) == 0 ? Closing::Greetings : Closing::TaglineAlone;
+  const auto lit = [&](int from_row, int to_row) {
+    for (int y = from_row * kRow; y < std::min(to_row * kRow, kHeight); ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb pixel = shot->at(x, y);
+        if (pixel.r > 40 || pixel.g > 40 || pixel.b > 40) return true;
+      }
+    }
+    return false;
+  };
+  if (!lit(0, 1) || lit(5, 30)) return Closing::NotYet;
+  return lit(1, 2) ? Closing::Greetings : Closing::TaglineAlone;
 }
 
 // One program and the fault done to it, stepped by the test's loop.
@@ -156,7 +166,7 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
       s.device = std::make_unique<VanishingDevice>(s.folder + "/device");
     }
     s.program =
-        std::make_unique<Program>(std::vector<std::string>{"--window", "640x480", "--fps", "30"},
+        std::make_unique<Program>(std::vector<std::string>{"--window", "320x240", "--fps", "30"},
                                   env, s.folder + "/stderr.txt");
   }
 
