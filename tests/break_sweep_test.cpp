@@ -10,6 +10,7 @@
 
 #include "demo/scenes.h"
 #include "demo_run.h"
+#include "runtime/program_end.h"
 #include "runtime/screen_mode.h"
 #include "screen_text.h"
 
@@ -308,6 +309,42 @@ TEST(RunTimeErrorSweep, TheBreakKeyAnswersTheErrorPromptAndTheCodeStaysOne) {
   // The key's statement cost is charged when the prompt takes the break request.
   expect_prompt_then_silent_end(machine, "Illegal function call", counts(1.0) + kStatementCost,
                                 "break answers");
+}
+
+// A host that goes away (the window closed) while the error's prompt waits for its key.
+class ClosingMachine : public VirtualMachine {
+ public:
+  using VirtualMachine::VirtualMachine;
+  Woken wait(const std::function<bool()>& done, WakeOn wake) override {
+    if (wake == WakeOn::Key) throw ProgramEnd(ProgramEnd::Reason::HostClosed, 0);
+    return VirtualMachine::wait(done, wake);
+  }
+};
+
+// The error decides the exit code, also when the host goes away during its prompt; a break's
+// prompt closed the same way ends with 0.
+TEST(RunTimeErrorSweep, AHostClosedDuringThePromptKeepsTheCode) {
+  const std::pair<std::function<void(Runtime&)>, int> cases[] = {
+      {[](Runtime& rt) { rt.select_screen_mode(7, 0, 8, 0); }, 1},
+      {[](Runtime& rt) {
+         rt.select_screen_mode(12);
+         rt.play("T200 l8 o3 g f e g o4 c e");
+         rt.play("X");
+       },
+       1},
+      {[](Runtime& rt) {
+         rt.select_screen_mode(12);
+         rt.pause(5);
+       },
+       0},
+  };
+  for (const auto& [program, code] : cases) {
+    VirtualMachine::Settings settings = sweep_settings();
+    settings.keys = {{counts(1), ScriptedKey::Kind::Break}};
+    ClosingMachine machine(settings);
+    Runtime runtime(machine);
+    EXPECT_EQ(runtime.run(program), code);
+  }
 }
 
 }  // namespace

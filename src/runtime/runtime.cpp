@@ -22,8 +22,13 @@ int Runtime::run(const std::function<void(Runtime&)>& program) {
       program(*this);
       end_program();
     } catch (const RuntimeError& error) {
-      report(error.what());
-      restore_machine();
+      // The error decides the exit code, also when the host goes away during its prompt.
+      try {
+        report(error.what());
+        restore_machine();
+      } catch (const ProgramEnd&) {
+        m_music.stop();
+      }
       return 1;
     }
   } catch (const ProgramEnd& end) {
