@@ -76,7 +76,7 @@ Result run(const std::string& binary, const std::vector<std::string>& arguments,
 }
 
 // A scratch folder that the unprivileged user can reach, holding a copy of the program it can
-// run (the build folder may not be open to it).
+// run (the build folder may not be open to it) and of the video module beside it.
 class RecorderFaults : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +87,8 @@ class RecorderFaults : public ::testing::Test {
                                 fs::perms::others_read | fs::perms::others_exec);
     m_binary = m_root / "kelmori";
     fs::copy_file(KELMORI_BINARY, m_binary);
+    fs::copy_file(fs::path(KELMORI_BINARY).parent_path() / "kelmori-video.so",
+                  m_root / "kelmori-video.so");
   }
   void TearDown() override {
     std::error_code error;

@@ -63,7 +63,9 @@ class VanishingDevice {
 
  private:
   void drain() {
-    const int pipe = open(m_path.c_str(), O_RDONLY);
+    // Close-on-exec: a program or X server started after this opens must not hold the read
+    // end too, or the pipe never breaks when this reader closes it.
+    const int pipe = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     m_opened = true;
     if (pipe < 0) return;
     std::int16_t samples[1024];

@@ -1,5 +1,5 @@
 # Installs the build into a scratch prefix and checks what lands there: the binary, which
-# reports the project's version, the manual page with that version and every option of
+# reports the project's version, the video module, with which it records a short video, the manual page with that version and every option of
 # --help, the desktop entry.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -7,7 +7,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(failed)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(file bin/kelmori share/man/man1/kelmori.1 share/applications/kelmori.desktop)
+foreach(file bin/kelmori ${LIBDIR}/kelmori/kelmori-video.so share/man/man1/kelmori.1
+             share/applications/kelmori.desktop)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -15,6 +16,13 @@ endforeach()
 execute_process(COMMAND ${PREFIX}/bin/kelmori --version OUTPUT_VARIABLE version)
 if(NOT version STREQUAL "kelmori ${VERSION}\n")
   message(FATAL_ERROR "the installed binary says '${version}', not kelmori ${VERSION}")
+endif()
+# The installed binary finds the installed module, not the one in the build tree.
+execute_process(COMMAND ${PREFIX}/bin/kelmori --record ${PREFIX}/short.mp4 --quiet --size 160x120
+                        --fps 5 --keys 0.5:break,1:space
+                RESULT_VARIABLE failed ERROR_VARIABLE errors)
+if(failed OR NOT EXISTS ${PREFIX}/short.mp4)
+  message(FATAL_ERROR "the installed binary cannot record a video: ${errors}")
 endif()
 file(READ ${PREFIX}/share/man/man1/kelmori.1 manual)
 if(NOT manual MATCHES "\"kelmori ${VERSION}\"")

@@ -117,6 +117,47 @@ TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) 
   fs::remove_all(out);
 }
 
+// The video encoder comes from kelmori-video.so beside the program or in the install's
+// library folder, and from nowhere else: a copy of the program on its own, run from a folder
+// that holds the real module and with the library path pointing there, finds none.
+TEST(VideoModule, MissingOrBrokenIsAClearErrorWithExitOneAndWritesNothing) {
+  const fs::path out = scratch("module");
+  const fs::path program = out / "bin" / "kelmori";
+  const fs::path decoy = out / "decoy";
+  fs::create_directories(program.parent_path());
+  fs::create_directories(decoy);
+  fs::copy_file(KELMORI_BINARY, program);
+  fs::copy_file(fs::path(KELMORI_BINARY).parent_path() / "kelmori-video.so",
+                decoy / "kelmori-video.so");
+  const struct {
+    std::string beside;  // what lies next to the program under the module's name
+    std::string reason;
+  } cases[] = {
+      {"", "video recording needs kelmori-video.so, not found next to the program or in " +
+               (out / "lib" / "kelmori").string()},
+      {"not a library", "cannot load " + (program.parent_path() / "kelmori-video.so").string()},
+  };
+  for (const auto& c : cases) {
+    if (!c.beside.empty()) std::ofstream(program.parent_path() / "kelmori-video.so") << c.beside;
+    const std::string command = "cd " + decoy.string() + " && LD_LIBRARY_PATH=" + decoy.string() +
+                                " " + program.string() + " --record " +
+                                (out / "demo.mp4").string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+      output.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_EQ(lines(output), 1) << output;
+    EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"bin", "decoy"})) << c.reason;
+  }
+  fs::remove_all(out);
+}
+
 TEST(VideoTargets, AFailedRunKeepsTheFileThatWasThere) {
   // The run ends at about 70 s, long before the moment asked for.
   const fs::path out = scratch("kept");

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/video_encoder.h"
 #include "host/video_palette.h"
 #include "host/video_scaler.h"
+#include "host/video_sink.h"
 #include "runtime/frame_view.h"
 
 namespace kelmori {

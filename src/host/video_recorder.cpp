@@ -7,6 +7,7 @@
 #include "host/progress.h"
 #include "host/staged_file.h"
 #include "host/tone_stream.h"
+#include "host/video_module.h"
 #include "host/video_painter.h"
 #include "host/virtual_machine.h"
 #include "runtime/runtime.h"
@@ -14,12 +15,14 @@
 namespace kelmori {
 
 int record_to_video(const Options& options, const std::string& path, VideoContainer container) {
+  // Before anything is written: without the encoder there is nothing to record with.
+  const VideoModule& module = VideoModule::load();
   InterruptGuard interrupts;
   StagedFile file(path);
   const PictureSize size = options.size.value_or(PictureSize{1440, 1080});
   const ToneSettings tone = options.tone();
-  VideoEncoder encoder(file.path(),
-                       {container, size.width, size.height, options.fps, tone.sample_rate, path});
+  const std::unique_ptr<VideoSink> encoder = module.open(
+      file.path(), {container, size.width, size.height, options.fps, tone.sample_rate, path});
   VideoPainter painter(size.width, size.height);
   ToneStream sound(tone);
   Progress progress(progress_style(options.quiet), path, kDemoSeconds);
@@ -31,16 +34,16 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
       [&](std::int64_t index, const FrameView& view) {
         throw_if_interrupted();
         // A frame is never skipped; should one be, the picture before stands in for it.
-        while (encoder.frames() < index) encoder.add_frame();
-        painter.paint(view, encoder.picture());
-        encoder.add_frame();
+        while (encoder->frames() < index) encoder->add_frame();
+        painter.paint(view, encoder->picture());
+        encoder->add_frame();
         // The sound as far as no tone change can come any more: changes only ever come at
         // the machine's present moment.
         const std::int64_t settled = sample_at(running->now(), tone.sample_rate) - kToneSynthDelay;
         if (settled > sound.rendered()) {
-          encoder.add_audio(sound.render_until(running->tone_changes(), settled));
+          encoder->add_audio(sound.render_until(running->tone_changes(), settled));
         }
-        progress.update(seconds(encoder.frames()));
+        progress.update(seconds(encoder->frames()));
       });
   running = &machine;
   Runtime runtime(machine);
@@ -48,11 +51,11 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   throw_if_interrupted();
   // The sound ends with the last frame, to the sample.
   const std::int64_t end =
-      (encoder.frames() * tone.sample_rate * 2 + options.fps) / (2 * std::int64_t{options.fps});
-  encoder.add_audio(sound.render_until(machine.tone_changes(), std::max(end, sound.rendered())));
-  encoder.finish();
+      (encoder->frames() * tone.sample_rate * 2 + options.fps) / (2 * std::int64_t{options.fps});
+  encoder->add_audio(sound.render_until(machine.tone_changes(), std::max(end, sound.rendered())));
+  encoder->finish();
   file.commit();
-  progress.finish(seconds(encoder.frames()));
+  progress.finish(seconds(encoder->frames()));
   return exit_code;
 }
 

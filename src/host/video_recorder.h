@@ -2,7 +2,7 @@
 #include <string>
 
 #include "host/options.h"
-#include "host/video_encoder.h"
+#include "host/video_sink.h"
 
 namespace kelmori {
 
