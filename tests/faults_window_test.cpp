@@ -31,16 +31,6 @@ using Clock = std::chrono::steady_clock;
 // screenshot is cheap. Its text rows are then 8 pixels high.
 constexpr int kWidth = 320, kHeight = 240, kRow = 8;
 
-// The lines of a text, without SDL's notices about the disk audio driver.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("CRITICAL:", 0) != 0) lines.push_back(line);
-  }
-  return lines;
-}
-
 // Stands in for a sound device that goes away: SDL's disk driver writes the samples into a
 // pipe that this reader drains until it has heard half a second of the tune, then closes.
 // The driver's next write fails (EPIPE; the program inherits SIGPIPE ignored from the test),

@@ -274,4 +274,14 @@ void wait_a_moment() {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// The lines of a text, without SDL's notices about the disk audio driver.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("CRITICAL:", 0) != 0) lines.push_back(line);
+  }
+  return lines;
+}
+
 }  // namespace kelmori::testing

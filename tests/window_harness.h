@@ -86,6 +86,9 @@ struct NativePicture {
 NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int width, int height);
 
 std::string read_file(const std::string& path);
+
+// The lines of a text, without SDL's notices about the disk audio driver.
+std::vector<std::string> lines_of(const std::string& text);
 // 50 ms.
 void wait_a_moment();
 // A fresh scratch folder under the temporary directory.

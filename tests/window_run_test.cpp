@@ -85,16 +85,6 @@ class WindowRun : public ::testing::Test {
 
 VirtualDisplay* WindowRun::s_display = nullptr;
 
-// The lines of a text, without SDL's notices about the disk audio driver.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("CRITICAL:", 0) != 0) lines.push_back(line);
-  }
-  return lines;
-}
-
 // The same picture whichever way it is drawn: scaled on the CPU into the window's surface (the
 // default under Xvfb), or through SDL's renderers, OpenGL (Mesa's, in software here) and SDL's
 // own, with textures and a render target as on a GPU.
