@@ -6,6 +6,11 @@ PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev z
             libavformat-dev libavcodec-dev libavutil-dev libswscale-dev time
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Tests that open windows start an X server each and wait for it with timeouts; run on many
+# cores at once (and slowed by the sanitizers) they starve each other. So the suites run at
+# most 4 tests at a time, the sanitized one 2.
+TEST_JOBS := $(shell n=$(JOBS); [ $$n -gt 4 ] && n=4; echo $$n)
+SANITIZE_TEST_JOBS := $(shell n=$(JOBS); [ $$n -gt 2 ] && n=2; echo $$n)
 PREFIX ?= /usr/local
 
 .PHONY: all deps build run test test-sanitize fuzz test-valgrind bench clean install
@@ -29,7 +34,7 @@ run: build
 	./build/kelmori
 
 test: build
-	ctest --preset default -j $(JOBS)
+	ctest --preset default -j $(TEST_JOBS)
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory test-valgrind
@@ -39,7 +44,7 @@ test: build
 test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS)
 
 # One whole recording of the demo on virtual time under valgrind's memcheck (about a minute):
 # any error or leak fails the run.
