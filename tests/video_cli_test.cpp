@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Result = kelmori::testing::CommandResult;
+using kelmori::testing::read_file;
 using kelmori::testing::run_kelmori;
 
 // An empty folder of the test's own.
@@ -45,13 +46,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 long lines(const std::string& text) {

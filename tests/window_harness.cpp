@@ -255,13 +255,6 @@ NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int wid
   return picture;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 std::string scratch_folder(const std::string& name) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("kelmori-window-" + name + "-" + std::to_string(getpid()));

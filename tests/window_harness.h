@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "host/picture_layout.h"
 #include "runtime/frame_view.h"
 #include "runtime/palette.h"
@@ -84,8 +85,6 @@ struct NativePicture {
   FrameView view() const { return {width, height, pixels.data(), 0, 1, 1}; }
 };
 NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int width, int height);
-
-std::string read_file(const std::string& path);
 
 // The lines of a text, without SDL's notices about the disk audio driver.
 std::vector<std::string> lines_of(const std::string& text);
