@@ -40,11 +40,14 @@ test: build
 	$(MAKE) --no-print-directory test-valgrind
 
 # The whole test suite and a whole recording of the demo under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in build-sanitize/: any report fails the run.
+# UndefinedBehaviorSanitizer, in build-sanitize/: any report fails the run. The one test that
+# compares 70 s of the real-time window with the recorder, pixel for pixel, is left to the plain
+# build: slowed by the sanitizers it misses its moments now and then; the window's other tests
+# run here.
 test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS)
+	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS) -E '^WindowRun\.WholeRun'
 
 # One whole recording of the demo on virtual time under valgrind's memcheck (about a minute):
 # any error or leak fails the run.
