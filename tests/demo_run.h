@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/virtual_machine.h"
+#include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 
 namespace kelmori::testing {

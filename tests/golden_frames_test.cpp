@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "demo/scenes.h"
-#include "host/png_writer.h"
-#include "host/virtual_machine.h"
+#include "host/record/png_writer.h"
+#include "host/virtual_time/virtual_machine.h"
 #include "runtime/palette.h"
 #include "runtime/runtime.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/progress.h"
+#include "host/record/progress.h"
 
 namespace kelmori {
 namespace {

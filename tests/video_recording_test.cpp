@@ -21,9 +21,9 @@ extern "C" {
 }
 
 #include "demo/scenes.h"
-#include "host/picture_recorder.h"
-#include "host/video_recorder.h"
-#include "host/virtual_machine.h"
+#include "host/record/picture_recorder.h"
+#include "host/video/video_recorder.h"
+#include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
 

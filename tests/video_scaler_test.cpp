@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "host/video_scaler.h"
+#include "host/scaling/plane_scaler.h"
 
 namespace kelmori {
 namespace {

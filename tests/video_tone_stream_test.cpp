@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/tone_stream.h"
+#include "host/virtual_time/tone_stream.h"
 #include "runtime/timing.h"
 
 namespace kelmori {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "host/picture_layout.h"
+#include "host/scaling/picture_layout.h"
 #include "runtime/frame_view.h"
 #include "runtime/palette.h"
 

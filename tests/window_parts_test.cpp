@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/music_drive.h"
-#include "host/options.h"
-#include "host/picture_layout.h"
-#include "host/sdl_keys.h"
-#include "host/sdl_machine.h"
-#include "host/surface_scaler.h"
-#include "host/tick_clock.h"
+#include "host/command_line/options.h"
+#include "host/scaling/picture_layout.h"
+#include "host/scaling/surface_scaler.h"
+#include "host/sound/music_drive.h"
+#include "host/sound/tick_clock.h"
+#include "host/window/sdl_keys.h"
+#include "host/window/sdl_machine.h"
 #include "runtime/music_player.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"

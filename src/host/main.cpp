@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/interrupt.h"
-#include "host/options.h"
-#include "host/recorder.h"
-#include "host/sdl_window_host.h"
+#include "host/command_line/options.h"
+#include "host/record/recorder.h"
+#include "host/signals/interrupt.h"
+#include "host/window/sdl_window_host.h"
 #include "version.h"
 
 int main(int argc, char** argv) {

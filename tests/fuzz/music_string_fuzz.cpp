@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/virtual_machine.h"
+#include "host/virtual_time/virtual_machine.h"
 #include "runtime/music_player.h"
 #include "runtime/music_string.h"
 #include "runtime/program_end.h"

@@ -1,0 +1,258 @@
+#include "host/command_line/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+#include "host/command_line/record_target.h"
+#include "runtime/timing.h"
+
+namespace kelmori {
+namespace {
+
+[[noreturn]] void bad(const std::string& message) {
+  throw std::invalid_argument(message);
+}
+
+int parse_int(const std::string& text, int low, int high, const std::string& option) {
+  std::size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < low || value > high) {
+    bad(option + " needs a whole number from " + std::to_string(low) + " to " +
+        std::to_string(high) + ", not '" + text + "'");
+  }
+  return value;
+}
+
+std::int64_t parse_time_of_day(const std::string& text) {
+  int h = 0, m = 0, s = 0;
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &extra) != 3 || text.size() != 8 ||
+      h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0) {
+    bad("--start-time needs a time of day as HH:MM:SS, not '" + text + "'");
+  }
+  return (h * 60 + m) * 60 + s;
+}
+
+// "WxH" at 4:3, from 160x120 to 3840x2880.
+PictureSize parse_size(const std::string& text) {
+  int width = 0, height = 0;
+  char extra = 0;
+  if (text.find_first_not_of("0123456789x") != std::string::npos ||
+      std::sscanf(text.c_str(), "%5dx%5d%c", &width, &height, &extra) != 2 ||
+      width * 3 != height * 4 || width < 160 || width > 3840) {
+    bad("--size needs a 4:3 size from 160x120 to 3840x2880 such as 1440x1080, not '" + text + "'");
+  }
+  return {width, height};
+}
+
+// "WxH" of any shape, from 160x120 to 7680x4320.
+PictureSize parse_window_size(const std::string& text) {
+  int width = 0, height = 0;
+  char extra = 0;
+  if (text.find_first_not_of("0123456789x") != std::string::npos ||
+      std::sscanf(text.c_str(), "%5dx%5d%c", &width, &height, &extra) != 2 || width < 160 ||
+      height < 120 || width > 7680 || height > 4320) {
+    bad("--window needs a size from 160x120 to 7680x4320 such as 1280x960, not '" + text + "'");
+  }
+  return {width, height};
+}
+
+std::int64_t parse_moment(const std::string& text) {
+  double seconds = 0;
+  std::size_t used = 0;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 86400) {
+    bad("--at needs a virtual time in seconds such as 4.5, not '" + text + "'");
+  }
+  return static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
+}
+
+// The options that only make sense together.
+void check_combination(const Options& options) {
+  const RecordTarget target =
+      options.record ? record_target(*options.record) : RecordTarget::Folder;
+  if (target == RecordTarget::Picture && !options.at) {
+    bad("--record FILE.png needs --at T, the moment of the picture in seconds");
+  }
+  if (options.at && target != RecordTarget::Picture) bad("--at goes with --record FILE.png");
+  if (options.record &&
+      (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
+    bad("--fps max, --fullscreen, --window and --pixel-perfect are for the window, not --record");
+  }
+  if (options.size && !(options.record && target != RecordTarget::Folder)) {
+    bad("--size goes with --record FILE.mp4, .mkv, .webm or .png");
+  }
+  if (options.size && is_video(target) && options.size->width % 8 != 0) {
+    bad("a video needs even sides: --size WxH with W a multiple of 8, such as 960x720");
+  }
+}
+
+Speaker parse_speaker(const std::string& text) {
+  if (text == "small") return Speaker::Small;
+  if (text == "raw") return Speaker::Raw;
+  bad("--speaker needs small or raw, not '" + text + "'");
+}
+
+[[noreturn]] void bad_key(const std::string& item) {
+  bad("--keys needs items like 4.5:break or 2:space (keys: break, pause, space, enter or a "
+      "letter), not '" +
+      item + "'");
+}
+
+ScriptedKey parse_key(const std::string& item) {
+  const std::size_t colon = item.find(':');
+  const auto fail = [&] { bad_key(item); };
+  if (colon == std::string::npos) fail();
+  const std::string when = item.substr(0, colon);
+  std::string name = item.substr(colon + 1);
+  double seconds = 0;
+  std::size_t used = 0;
+  try {
+    seconds = std::stod(when, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != when.size() || !(seconds >= 0) || seconds > 86400) fail();
+  const auto at = static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (name == "break") return {at, ScriptedKey::Kind::Break};
+  if (name == "pause") return {at, ScriptedKey::Kind::Pause};
+  if (name == "space") return {at, ScriptedKey::Kind::Character, ' '};
+  if (name == "enter") return {at, ScriptedKey::Kind::Character, '\r'};
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    return {at, ScriptedKey::Kind::Character, item[colon + 1]};
+  }
+  bad_key(item);
+}
+
+}  // namespace
+
+std::vector<ScriptedKey> parse_key_script(const std::string& text) {
+  std::vector<ScriptedKey> keys;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    keys.push_back(parse_key(text.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.at < b.at; });
+  return keys;
+}
+
+Options parse_options(const std::vector<std::string>& arguments) {
+  Options options;
+  bool for_recorder_only = false;  // an option that means something on virtual time only
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= arguments.size()) bad(argument + " needs a value (see --help)");
+      return arguments[++i];
+    };
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--record") {
+      options.record = value();
+      if (options.record->empty()) bad("--record needs a folder or a file name");
+    } else if (argument == "--size") {
+      options.size = parse_size(value());
+    } else if (argument == "--at") {
+      options.at = parse_moment(value());
+    } else if (argument == "--quiet" || argument == "-q") {
+      options.quiet = true;
+    } else if (argument == "--fps") {
+      const std::string& fps = value();
+      options.fps_max = fps == "max";
+      if (!options.fps_max) options.fps = parse_int(fps, 1, 1000, "--fps");
+      options.fps_given = true;
+    } else if (argument == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (argument == "--window") {
+      options.window = parse_window_size(value());
+    } else if (argument == "--pixel-perfect") {
+      options.pixel_perfect = true;
+    } else if (argument == "--start-time") {
+      options.start_seconds = parse_time_of_day(value());
+      for_recorder_only = true;
+    } else if (argument == "--keys") {
+      options.keys = parse_key_script(value());
+      for_recorder_only = true;
+    } else if (argument == "--speaker") {
+      options.speaker = parse_speaker(value());
+    } else if (argument == "--volume") {
+      options.volume = parse_int(value(), 0, 100, "--volume");
+    } else if (argument == "--mute") {
+      options.mute = true;
+    } else {
+      bad("unknown option '" + argument + "' (see --help)");
+    }
+  }
+  if (for_recorder_only && !options.record && !options.help && !options.version) {
+    bad("--start-time and --keys go with --record; the window follows the real clock and keys");
+  }
+  check_combination(options);
+  return options;
+}
+
+ToneSettings Options::tone() const {
+  ToneSettings settings;
+  settings.speaker = speaker;
+  settings.volume = mute ? 0 : volume;
+  return settings;
+}
+
+std::string usage_text() {
+  return R"(Usage: kelmori [OPTIONS]
+
+Plays the Kelmori demo: a title sequence, a wobbling blob, a turning star, a rotating
+wireframe cube and a closing screen with greetings and a tune.
+
+Options:
+  --record DIR            render the demo on virtual time into DIR: frame-000000.png, ...
+                          one PNG per frame, and audio.wav
+  --record FILE.mp4       render it into one video with sound: H.264 and AAC in .mp4 or
+                          .mkv, VP9 and Opus in .webm; 4:3 at --size (default 1440x1080)
+  --record FILE.png       write the one picture on view at --at T seconds, at its native
+                          size (or scaled sharply to --size)
+  --at T                  the virtual time of the picture, in seconds (e.g. 4.5)
+  --size WxH              the 4:3 size of a video or picture, 160x120 to 3840x2880
+  --quiet, -q             no progress report while recording
+  --fps N                 frames the emulated machine draws a second, 1 to 1000 (default:
+                          in the window one per refresh of the display, recording 60)
+  --fps max               in the window: draw as fast as the machine can, the window
+                          showing the newest frame at each refresh
+  --fullscreen            start the window full screen
+  --window WxH            the window's size at start (default: fits the desktop)
+  --pixel-perfect         show whole multiples of the native pixels instead of 4:3
+  --start-time HH:MM:SS   with --record: the time of day at the program's start
+                          (default 12:00:00)
+  --keys T:KEY,...        with --record: keys pressed at virtual times in seconds; KEY is
+                          break, pause, space, enter or a letter (e.g. --keys 20:break)
+  --speaker small|raw     the tone through a small speaker, softened at the top and with
+                          no DC (default), or as the bare band-limited square wave
+  --volume N              the tone's level, 0 to 100 (default 100, peaks near -12 dBFS)
+  --mute                  no sound; a recording's sound track is silent
+  --help                  show this help and exit
+  --version               show the version and exit
+
+Keys in the window: Esc, Ctrl+C, Ctrl+Break or Ctrl+Scroll Lock break the demo, then
+any key ends it; Pause suspends it until another key; any key shortens a pause;
+Alt+Enter or F11 toggles full screen. Closing the window ends the program at once.
+)";
+}
+
+}  // namespace kelmori

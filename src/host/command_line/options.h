@@ -1,0 +1,52 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/virtual_time/virtual_machine.h"
+#include "runtime/tone_synth.h"
+
+namespace kelmori {
+
+// What the command line asks for.
+// A picture size in pixels.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> record;       // where to record, on virtual time
+  std::optional<PictureSize> size;         // of a recorded video or picture, 4:3
+  std::optional<std::int64_t> at;          // the moment of a recorded picture, in timer counts
+  bool quiet = false;                      // no progress report while recording
+  int fps = 60;                            // frames the emulated machine draws a second
+  bool fps_given = false;                  // --fps N: the window paces by it, not the display
+  bool fps_max = false;                    // --fps max: the window lets the program draw freely
+  bool fullscreen = false;                 // the window starts full screen
+  std::optional<PictureSize> window;       // the window's size at start
+  bool pixel_perfect = false;              // integer multiples of the native pixels, not 4:3
+  std::int64_t start_seconds = 12 * 3600;  // time of day at start, in seconds since midnight
+  std::vector<ScriptedKey> keys;
+  Speaker speaker = Speaker::Small;  // how the tone output sounds
+  int volume = 100;                  // 0 to 100; 100 is a moderate level, -12 dBFS
+  bool mute = false;                 // no sound at all
+
+  // The tone output as these options ask for it; muted, it is silent at volume 0.
+  ToneSettings tone() const;
+};
+
+// Parses the arguments after the program name. Throws std::invalid_argument with a one-line
+// message for anything it does not accept.
+Options parse_options(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usage_text();
+
+// Parses "T:KEY,T:KEY": keys at virtual times in seconds, KEY being break, pause, space,
+// enter or a single letter or digit.
+std::vector<ScriptedKey> parse_key_script(const std::string& text);
+
+}  // namespace kelmori

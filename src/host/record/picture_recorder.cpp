@@ -1,0 +1,88 @@
+#include "host/record/picture_recorder.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "demo/scenes.h"
+#include "host/record/png_writer.h"
+#include "host/record/progress.h"
+#include "host/record/staged_file.h"
+#include "host/scaling/channel_palette.h"
+#include "host/scaling/plane_scaler.h"
+#include "host/signals/interrupt.h"
+#include "host/virtual_time/virtual_machine.h"
+#include "runtime/runtime.h"
+
+namespace kelmori {
+namespace {
+
+// Leaves the demo's run once the picture is written.
+struct PictureTaken {};
+
+void write_scaled(const std::string& path, const FrameView& view, PictureSize size) {
+  SharpScaler scaler(view.width, view.height, size.width, size.height);
+  const RgbPalette palette = rgb_palette();
+  const std::size_t area = static_cast<std::size_t>(size.width) * size.height;
+  std::vector<std::uint8_t> planes(3 * area);
+  scaler.scale(view.pixels, palette.r, planes.data(), size.width);
+  scaler.scale(view.pixels, palette.g, planes.data() + area, size.width);
+  scaler.scale(view.pixels, palette.b, planes.data() + 2 * area, size.width);
+  std::vector<std::uint8_t> rgb(3 * area);
+  for (std::size_t i = 0; i < area; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = planes[c * area + i];
+  }
+  write_rgb_png(path, size.width, size.height, rgb.data());
+}
+
+// A write error names the file asked for, not the temporary name it is written under.
+[[noreturn]] void throw_naming_target(const StagedFile& file, const std::runtime_error& error) {
+  std::string message = error.what();
+  const std::size_t at = message.find(file.path());
+  if (at != std::string::npos) message.replace(at, file.path().size(), file.target());
+  throw std::runtime_error(message);
+}
+
+}  // namespace
+
+int record_picture(const Options& options, const std::string& path) {
+  InterruptGuard interrupts;
+  StagedFile file(path);
+  const std::int64_t at = options.at.value_or(0);
+  // The frame on view at that moment: the last one that begins at or before it.
+  const std::int64_t wanted = at * options.fps / kTimerHz;
+  const double fps = options.fps;
+  Progress progress(progress_style(options.quiet), path, static_cast<double>(at) / kTimerHz);
+
+  VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
+                         [&](std::int64_t index, const FrameView& view) {
+                           throw_if_interrupted();
+                           progress.update(static_cast<double>(index) / fps);
+                           if (index < wanted) return;
+                           try {
+                             if (options.size) {
+                               write_scaled(file.path(), view, *options.size);
+                             } else {
+                               write_png(file.path(), view);
+                             }
+                           } catch (const std::runtime_error& error) {
+                             throw_naming_target(file, error);
+                           }
+                           throw PictureTaken{};
+                         });
+  Runtime runtime(machine);
+  try {
+    runtime.run(title_sequence);
+  } catch (const PictureTaken&) {
+    file.commit();
+    progress.finish(static_cast<double>(at) / kTimerHz);
+    return 0;
+  }
+  throw_if_interrupted();
+  char why[128];
+  std::snprintf(why, sizeof why, "the demo ends at %.2f s, before --at %.2f s",
+                static_cast<double>(machine.now()) / kTimerHz, static_cast<double>(at) / kTimerHz);
+  throw std::runtime_error(std::string("no picture written: ") + why);
+}
+
+}  // namespace kelmori

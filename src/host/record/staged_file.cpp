@@ -1,0 +1,50 @@
+#include "host/record/staged_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "host/signals/interrupt.h"
+
+namespace kelmori {
+namespace {
+
+[[noreturn]] void fail(const std::string& target, const std::string& why) {
+  throw std::runtime_error("cannot write " + target + ": " + why);
+}
+
+}  // namespace
+
+StagedFile::StagedFile(std::string target) : m_target(std::move(target)) {
+  namespace fs = std::filesystem;
+  const fs::path path(m_target);
+  std::error_code error;
+  if (fs::is_directory(path, error)) fail(m_target, "a folder of that name is in the way");
+  // A hidden name in the same folder, so that the final rename stays within one file system.
+  const fs::path temporary =
+      path.parent_path() / ("." + path.filename().string() + ".part-" + std::to_string(getpid()));
+  m_temporary = temporary.string();
+  const int file = open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file < 0) fail(m_target, std::strerror(errno));
+  close(file);
+  remove_on_second_signal(m_temporary.c_str());
+}
+
+StagedFile::~StagedFile() {
+  if (m_committed) return;
+  remove_on_second_signal(nullptr);
+  std::remove(m_temporary.c_str());
+}
+
+void StagedFile::commit() {
+  if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) fail(m_target, std::strerror(errno));
+  remove_on_second_signal(nullptr);
+  m_committed = true;
+}
+
+}  // namespace kelmori

@@ -1,0 +1,45 @@
+#include "host/sound/music_drive.h"
+
+#include "runtime/music_player.h"
+
+namespace kelmori {
+
+MusicDrive::MusicDrive(TickClock& clock, std::function<void()> after_tick,
+                       std::function<void()> wake)
+    : m_clock(clock), m_after_tick(std::move(after_tick)), m_wake(std::move(wake)) {}
+
+void MusicDrive::attach(MusicPlayer* player) {
+  std::lock_guard lock(m_mutex);
+  m_player = player;
+}
+
+MusicDrive::Tick MusicDrive::tick(std::int64_t index) {
+  Tick tick;
+  bool music = false;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_player != nullptr) {
+      // Like the original machine's tick, this one only runs while music plays.
+      const bool was_playing = m_player->playing();
+      if (was_playing) m_player->tick();
+      tick = {m_player->divisor(), m_player->playing()};
+      music = was_playing || tick.playing;
+      m_woke_music = m_woke_music || music;
+    }
+    m_clock.music_tick(index, tick.playing);
+  }
+  if (music && m_after_tick) m_after_tick();
+  return tick;
+}
+
+void MusicDrive::ticks_done() {
+  bool wake = false;
+  {
+    std::lock_guard lock(m_mutex);
+    wake = m_woke_music;
+    m_woke_music = false;
+  }
+  if (wake) m_wake();
+}
+
+}  // namespace kelmori

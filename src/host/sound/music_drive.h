@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "host/sound/tick_clock.h"
+
+namespace kelmori {
+
+class MusicPlayer;
+
+// What the sound side holds of the music: the player whose note queue it drains on every music
+// tick, the clock that follows those ticks while music plays, and the machine's hooks: one
+// after every tick, one after each batch of them. The program's thread attaches the player and
+// detaches it before the player goes away; the sound side ticks from its own thread.
+class MusicDrive {
+ public:
+  MusicDrive(TickClock& clock, std::function<void()> after_tick, std::function<void()> wake);
+
+  void attach(MusicPlayer* player);
+
+  struct Tick {
+    std::uint16_t divisor = 0;  // the tone now sounding, 0 for silence
+    bool playing = false;
+  };
+  // Music tick `index` since the sound source started (one apart, from 0).
+  Tick tick(std::int64_t index);
+  // After a batch of ticks: wakes the program's waits if music played in it.
+  void ticks_done();
+
+ private:
+  TickClock& m_clock;
+  std::function<void()> m_after_tick;
+  std::function<void()> m_wake;
+  std::mutex m_mutex;
+  MusicPlayer* m_player = nullptr;
+  bool m_woke_music = false;  // a tick of the batch had music playing
+};
+
+}  // namespace kelmori

@@ -1,0 +1,41 @@
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "host/sound/music_drive.h"
+#include "runtime/tone_synth.h"
+
+namespace kelmori {
+
+// The tone output through an SDL audio device, 48 kHz mono 16-bit (SDL converts for devices
+// that want another format). The device's own sample clock counts the music ticks: tick m falls
+// at sample sample_at(m * 2048 counts) since the device started. On each the callback drains
+// the music player and sets the tone; between them the same ToneSynth as the recorder's renders
+// it, so the window plays the recorder's samples.
+class SdlAudio {
+ public:
+  static constexpr int kSampleRate = 48000;
+
+  // Opens the default device and starts it. Throws std::runtime_error with SDL's reason when
+  // there is none.
+  SdlAudio(const ToneSettings& settings, MusicDrive& drive);
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  // Silence at once: the device stops asking for samples.
+  void stop();
+
+ private:
+  static void callback(void* self, Uint8* stream, int length);
+  void fill(std::int16_t* out, std::int64_t count);
+
+  MusicDrive& m_drive;
+  ToneSynth m_synth;
+  SDL_AudioDeviceID m_device = 0;
+  std::int64_t m_samples = 0;    // samples made since the device started
+  std::int64_t m_next_tick = 0;  // the music tick to come
+};
+
+}  // namespace kelmori

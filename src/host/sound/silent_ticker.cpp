@@ -1,0 +1,38 @@
+#include "host/sound/silent_ticker.h"
+
+#include <chrono>
+
+#include "runtime/timing.h"
+
+namespace kelmori {
+
+SilentTicker::SilentTicker(TickClock& clock, MusicDrive& drive)
+    : m_clock(clock), m_drive(drive), m_thread([this] { run(); }) {}
+
+SilentTicker::~SilentTicker() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_stop_requested.notify_all();
+  m_thread.join();
+}
+
+void SilentTicker::run() {
+  using namespace std::chrono;
+  // Music tick m falls at m * 2048 timer counts of the steady clock, on the system tick's grid.
+  std::int64_t index = m_clock.steady_counts() / kCountsPerMusicTick + 1;
+  std::unique_lock lock(m_mutex);
+  while (!m_stop) {
+    const std::int64_t counts = index * kCountsPerMusicTick;
+    const auto due = m_clock.origin() + seconds(counts / kTimerHz) +
+                     nanoseconds(counts % kTimerHz * 1'000'000'000 / kTimerHz);
+    if (m_stop_requested.wait_until(lock, due, [&] { return m_stop; })) break;
+    // Every tick that is due, in order, then one wake-up.
+    const std::int64_t now = m_clock.steady_counts() / kCountsPerMusicTick;
+    for (; index <= now; ++index) m_drive.tick(index);
+    m_drive.ticks_done();
+  }
+}
+
+}  // namespace kelmori

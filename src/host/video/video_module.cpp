@@ -1,0 +1,58 @@
+#include "host/video/video_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#ifndef KELMORI_VIDEO_MODULE_DIR
+#error "KELMORI_VIDEO_MODULE_DIR: the module's install folder relative to the program's"
+#endif
+
+namespace kelmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModuleName = "kelmori-video.so";
+constexpr const char* kFactoryName = "kelmori_create_video_sink_v1";
+
+VideoModule::Factory load_factory() {
+  std::error_code error;
+  const fs::path program_folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+  if (error) throw std::runtime_error("cannot tell where the program lies: " + error.message());
+  const fs::path beside = program_folder / kModuleName;
+  const fs::path installed = (program_folder / KELMORI_VIDEO_MODULE_DIR).lexically_normal();
+  for (const fs::path& candidate : {beside, installed / kModuleName}) {
+    if (!fs::is_regular_file(candidate, error)) continue;
+    // The first module found is the one: a module that is there but does not load is an
+    // error to report, not a reason to try another.
+    void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      throw std::runtime_error("cannot load " + candidate.string() + ": " + dlerror());
+    }
+    void* factory = dlsym(module, kFactoryName);
+    if (factory == nullptr) {
+      throw std::runtime_error(candidate.string() +
+                               " is not the video module of this version of the program");
+    }
+    return reinterpret_cast<VideoModule::Factory>(factory);
+  }
+  throw std::runtime_error(std::string("video recording needs ") + kModuleName +
+                           ", not found next to the program or in " + installed.string());
+}
+
+}  // namespace
+
+VideoModule& VideoModule::load() {
+  static VideoModule module(load_factory());
+  return module;
+}
+
+std::unique_ptr<VideoSink> VideoModule::open(const std::string& path,
+                                             const VideoSettings& settings) const {
+  return std::unique_ptr<VideoSink>(m_factory(path.c_str(), &settings));
+}
+
+}  // namespace kelmori

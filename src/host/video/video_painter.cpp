@@ -1,0 +1,37 @@
+#include "host/video/video_painter.h"
+
+#include <cstring>
+
+namespace kelmori {
+
+VideoPainter::VideoPainter(int width, int height)
+    : m_width(width), m_height(height), m_palette(bt709_palette()) {}
+
+VideoPainter::Scalers& VideoPainter::scalers_for(int width, int height) {
+  const auto key = std::make_pair(width, height);
+  auto found = m_scalers.find(key);
+  if (found == m_scalers.end()) {
+    found = m_scalers
+                .emplace(key, Scalers{SharpScaler(width, height, m_width, m_height),
+                                      SharpScaler(width, height, m_width / 2, m_height / 2)})
+                .first;
+  }
+  return found->second;
+}
+
+void VideoPainter::paint(const FrameView& view, const YuvPlanes& picture) {
+  const std::size_t size = static_cast<std::size_t>(view.width) * view.height;
+  if (view.width == m_last_width && view.height == m_last_height &&
+      std::memcmp(view.pixels, m_last.data(), size) == 0) {
+    return;
+  }
+  m_last.assign(view.pixels, view.pixels + size);
+  m_last_width = view.width;
+  m_last_height = view.height;
+  Scalers& scalers = scalers_for(view.width, view.height);
+  scalers.luma.scale(view.pixels, m_palette.y, picture.plane[0], picture.stride[0]);
+  scalers.chroma.scale(view.pixels, m_palette.cb, picture.plane[1], picture.stride[1]);
+  scalers.chroma.scale(view.pixels, m_palette.cr, picture.plane[2], picture.stride[2]);
+}
+
+}  // namespace kelmori

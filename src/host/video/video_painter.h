@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "host/scaling/channel_palette.h"
+#include "host/scaling/plane_scaler.h"
+#include "host/video/video_sink.h"
+#include "runtime/frame_view.h"
+
+namespace kelmori {
+
+// Paints the page on view into the pictures of a video: scaled sharply to fill the whole 4:3
+// frame (every mode of the display is shown at 4:3), in BT.709 4:2:0.
+class VideoPainter {
+ public:
+  // The video's size; both sides even.
+  VideoPainter(int width, int height);
+
+  // Paints `view` into `picture`, which holds the picture painted last: an unchanged page
+  // costs a comparison only.
+  void paint(const FrameView& view, const YuvPlanes& picture);
+
+ private:
+  struct Scalers {
+    SharpScaler luma;
+    SharpScaler chroma;  // to the half-size chroma planes
+  };
+  Scalers& scalers_for(int width, int height);
+
+  int m_width, m_height;
+  YuvPalette m_palette;
+  std::map<std::pair<int, int>, Scalers> m_scalers;  // by the page's size
+  std::vector<std::uint8_t> m_last;                  // the page painted last
+  int m_last_width = 0, m_last_height = 0;
+};
+
+}  // namespace kelmori
