@@ -4,32 +4,30 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "registry.h"
+#include "target_summary.h"
 
 namespace {
 
-// The console report, then the targets: each scene frame as a multiple of BM_MemoryFloor and
-// as a speed-up over the SDL2 peer frame closest to it, all from this run. With repetitions
-// the medians count, and only they are shown.
-class TargetReporter : public benchmark::ConsoleReporter {
+using benchmark::BenchmarkReporter;
+
+// The console table in the order the benchmarks were registered, once all have run
+// (repetitions may run interleaved), with single runs and the medians of repeated ones.
+class OrderedConsoleReporter : public benchmark::ConsoleReporter {
  public:
   // Coloured only on a terminal.
-  TargetReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+  OrderedConsoleReporter()
+      : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
-  // Keeps single runs, and of repeated ones their median only, to show them in the order the
-  // benchmarks were registered once all have run (repetitions may run interleaved).
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!single && !median) continue;
-      m_shown.push_back(run);
-      if (!run.error_occurred) m_ns[run.run_name.str()] = run.GetAdjustedRealTime();
+      if (kelmori::is_shown(run)) m_shown.push_back(run);
     }
   }
 
@@ -40,58 +38,49 @@ class TargetReporter : public benchmark::ConsoleReporter {
     });
     if (!m_shown.empty()) ConsoleReporter::ReportRuns(m_shown);
     ConsoleReporter::Finalize();
-    const auto found = [&](const std::string& name) { return m_ns.count(name) != 0; };
-    if (!found("BM_MemoryFloor")) return;
-    const double floor = m_ns["BM_MemoryFloor"];
-    struct Target {
-      const char* frame;
-      double most_floors;
-      const char* peer;
-    };
-    const Target targets[] = {
-        {"BM_Frame/title", 1.5, "BM_SdlPeer/title"},
-        {"BM_Frame/cube", 2.0, "BM_SdlPeer/star"},
-        {"BM_Frame/wave_ring", 4.0, "BM_SdlPeer/star"},
-        {"BM_Frame/blob", 5.0, "BM_SdlPeer/star"},
-    };
-    std::FILE* out = stdout;
-    std::fprintf(out, "\nTargets (BM_MemoryFloor = %.0f ns)\n", floor);
-    std::fprintf(out, "%-20s %9s %8s %8s %5s   %-18s %9s %8s %5s\n", "frame", "ns", "x floor",
-                 "target", "", "peer", "speed-up", "target", "");
-    int met = 0;
-    int counted = 0;
-    for (const Target& t : targets) {
-      if (!found(t.frame)) continue;
-      const double ns = m_ns[t.frame];
-      const double ratio = ns / floor;
-      const bool ratio_met = ratio <= t.most_floors;
-      met += ratio_met ? 1 : 0;
-      ++counted;
-      std::fprintf(out, "%-20s %9.0f %8.2f %8s %5s", t.frame, ns, ratio,
-                   ("<= " + format(t.most_floors)).c_str(), ratio_met ? "met" : "NOT");
-      if (found(t.peer)) {
-        const double speed_up = m_ns[t.peer] / ns;
-        const bool peer_met = speed_up >= 3;
-        met += peer_met ? 1 : 0;
-        ++counted;
-        std::fprintf(out, "   %-18s %9.2f %8s %5s", t.peer, speed_up, ">= 3",
-                     peer_met ? "met" : "NOT");
-      }
-      std::fprintf(out, "\n");
-    }
-    std::fprintf(out, "%d of %d targets met\n", met, counted);
   }
 
  private:
-  static std::string format(double value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+  std::vector<Run> m_shown;
+};
+
+// The display reporter of --benchmark_format, with the target summary added after it: on
+// stdout below the console table, on stderr beside JSON or CSV so that their output stays
+// what the tools that read it expect. Files of --benchmark_out are Google Benchmark's own.
+class WithTargets : public BenchmarkReporter {
+ public:
+  WithTargets(std::unique_ptr<BenchmarkReporter> shown, std::FILE* summary_out)
+      : m_shown(std::move(shown)), m_summary_out(summary_out) {}
+
+  bool ReportContext(const Context& context) override { return m_shown->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    m_summary.add(runs);
+    m_shown->ReportRuns(runs);
+  }
+  void Finalize() override {
+    m_shown->Finalize();
+    m_shown->GetOutputStream().flush();
+    m_summary.print(m_summary_out);
   }
 
-  std::vector<Run> m_shown;
-  std::map<std::string, double> m_ns;
+ private:
+  std::unique_ptr<BenchmarkReporter> m_shown;
+  std::FILE* m_summary_out;
+  kelmori::TargetSummary m_summary;
 };
+
+// --benchmark_format as Google Benchmark reads it: the environment's BENCHMARK_FORMAT, then the
+// last flag given. Called before benchmark::Initialize, which takes its flags out of argv.
+std::string benchmark_format(int argc, char** argv) {
+  const char* from_environment = std::getenv("BENCHMARK_FORMAT");
+  std::string format = from_environment != nullptr ? from_environment : "console";
+  const std::string flag = "--benchmark_format=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind(flag, 0) == 0) format = argument.substr(flag.size());
+  }
+  return format;
+}
 
 }  // namespace
 
@@ -101,10 +90,22 @@ int main(int argc, char** argv) {
   kelmori::register_numeric_operations();
   kelmori::register_scene_frames();
   kelmori::register_sdl_peer();
+  const std::string format = benchmark_format(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TargetReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::unique_ptr<BenchmarkReporter> reporter;
+  if (format == "json") {
+    reporter = std::make_unique<WithTargets>(std::make_unique<benchmark::JSONReporter>(), stderr);
+  } else if (format == "csv") {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    reporter = std::make_unique<WithTargets>(std::make_unique<benchmark::CSVReporter>(), stderr);
+#pragma GCC diagnostic pop
+  } else if (format == "console") {
+    reporter = std::make_unique<WithTargets>(std::make_unique<OrderedConsoleReporter>(), stdout);
+  }
+  // Any other format: Google Benchmark's own reporter says what it accepts.
+  benchmark::RunSpecifiedBenchmarks(reporter.get());
   benchmark::Shutdown();
   return 0;
 }
