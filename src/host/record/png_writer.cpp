@@ -1,101 +1,19 @@
 #include "host/record/png_writer.h"
 
-#include <png.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <stdexcept>
-#include <vector>
-
-#include "runtime/palette.h"
+#include "host/record/png_file.h"
 
 namespace kelmori {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-[[noreturn]] void fail(const std::string& path, const std::string& why) {
-  throw std::runtime_error("cannot write " + path + ": " + why);
-}
-
-// libpng's own handlers print to stderr; these keep the cause for the one-line error instead:
-// the system's reason when a write failed (the disk full), else libpng's message.
-struct PngTrouble {
-  std::string why;
-};
-extern "C" void on_png_error(png_structp png, png_const_charp message) {
-  auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
-  trouble->why = errno != 0 ? std::strerror(errno) : message;
-  png_longjmp(png, 1);
-}
-extern "C" void on_png_warning(png_structp, png_const_charp) {}
-
-// What differs between the indexed and the RGB picture.
-struct PngLayout {
-  int colour_type;
-  int bytes_per_pixel;
-  bool palette;
-  int pixels_per_unit_x, pixels_per_unit_y;
-  int compression_level;
-  bool filter;
-};
-
-void write_picture(const std::string& path, int width, int height, const std::uint8_t* data,
-                   const PngLayout& layout) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) fail(path, std::strerror(errno));
-
-  PngTrouble trouble;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, on_png_error, on_png_warning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    fail(path, "out of memory");
-  }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    fail(path, trouble.why);
-  }
-  errno = 0;
-  png_init_io(png, file.get());
-  png_set_compression_level(png, layout.compression_level);
-  if (!layout.filter) png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, width, height, 8, layout.colour_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16];
-  if (layout.palette) {
-    for (int i = 0; i < 16; ++i) colours[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-    png_set_PLTE(png, info, colours, 16);
-  }
-  png_set_pHYs(png, info, layout.pixels_per_unit_x, layout.pixels_per_unit_y,
-               PNG_RESOLUTION_UNKNOWN);
-  const std::ptrdiff_t row_bytes = static_cast<std::ptrdiff_t>(width) * layout.bytes_per_pixel;
-  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(data + y * row_bytes);
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) fail(path, std::strerror(errno));
-  if (std::fclose(file.release()) != 0) fail(path, std::strerror(errno));
-}
-
-}  // namespace
 
 void write_png(const std::string& path, const FrameView& view) {
   // pHYs gives pixels per unit along each axis: a pixel aspect of w : h is h : w per unit.
   // Fast settings: the frames are flat colour, which compresses well even at level 1.
-  write_picture(path, view.width, view.height, view.pixels,
-                {PNG_COLOR_TYPE_PALETTE, 1, true, view.aspect_y, view.aspect_x, 1, false});
+  write_png_file(path, view.width, view.height, view.pixels,
+                 {PngLayout::Colours::Palette, 1, view.aspect_y, view.aspect_x, 1, false});
 }
 
 void write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb) {
   // One picture, smoothly shaded at its edges: worth the default compression and filters.
-  write_picture(path, width, height, rgb, {PNG_COLOR_TYPE_RGB, 3, false, 1, 1, 6, true});
+  write_png_file(path, width, height, rgb, {PngLayout::Colours::Rgb, 3, 1, 1, 6, true});
 }
 
 }  // namespace kelmori

@@ -1,75 +1,11 @@
 #include "host/record/recorder.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <stdexcept>
-#include <system_error>
-
-#include "demo/scenes.h"
 #include "host/command_line/record_target.h"
+#include "host/record/folder_recorder.h"
 #include "host/record/picture_recorder.h"
-#include "host/record/png_writer.h"
-#include "host/record/progress.h"
-#include "host/record/wav_writer.h"
 #include "host/video/video_recorder.h"
-#include "host/virtual_time/virtual_machine.h"
-#include "runtime/runtime.h"
-#include "runtime/tone_synth.h"
 
 namespace kelmori {
-namespace {
-
-constexpr const char* kAudioFileName = "audio.wav";
-
-}  // namespace
-
-std::string frame_file_name(std::int64_t index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(index));
-  return name;
-}
-
-int record_to_folder(const Options& options, const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const bool created = fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder)) {
-    throw std::runtime_error("cannot create the folder " + folder + ": " +
-                             (error ? error.message() : "a file of that name is in the way"));
-  }
-  const fs::path base(folder);
-  // Frames begun so far, the one being written included: a recording that fails part-way
-  // (the disk full, say) removes them again rather than leave a partial recording behind.
-  std::int64_t begun = 0;
-  bool audio_begun = false;
-  try {
-    Progress progress(progress_style(options.quiet), folder, kDemoSeconds);
-    VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
-                           [&](std::int64_t index, const FrameView& view) {
-                             begun = index + 1;
-                             write_png((base / frame_file_name(index)).string(), view);
-                             progress.update(static_cast<double>(index + 1) / options.fps);
-                           });
-    Runtime runtime(machine);
-    const int exit_code = runtime.run(title_sequence);
-    // The sound of the whole run, from its start to its end, on the frames' clock.
-    const ToneSettings tone = options.tone();
-    audio_begun = true;
-    write_wav((base / kAudioFileName).string(),
-              render_tone_changes(machine.tone_changes(), machine.now(), tone), tone.sample_rate);
-    progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps);
-    return exit_code;
-  } catch (const std::exception& failure) {
-    for (std::int64_t index = 0; index < begun; ++index) {
-      fs::remove(base / frame_file_name(index), error);
-    }
-    if (audio_begun && fs::is_regular_file(base / kAudioFileName, error)) {
-      fs::remove(base / kAudioFileName, error);
-    }
-    if (created) fs::remove(base, error);  // only when nothing else is in it
-    throw std::runtime_error(std::string(failure.what()) + "; the partial recording was removed");
-  }
-}
 
 int record(const Options& options) {
   const std::string& target = options.record.value();
