@@ -13,7 +13,11 @@ TEST_JOBS := $(shell n=$(JOBS); [ $$n -gt 4 ] && n=4; echo $$n)
 SANITIZE_TEST_JOBS := $(shell n=$(JOBS); [ $$n -gt 2 ] && n=2; echo $$n)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-sanitize fuzz test-valgrind bench clean install
+# The WebAssembly builds' own packages, installed only for them.
+WEB_PACKAGES := emscripten
+
+.PHONY: all deps deps-web build web-node run test test-node test-sanitize fuzz test-valgrind bench \
+        clean install
 
 all: build
 
@@ -26,6 +30,9 @@ deps:
 	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
 	fi
 
+deps-web:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+
 build: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
@@ -33,11 +40,22 @@ build: deps
 run: build
 	./build/kelmori
 
+# The recorder in WebAssembly, for node: build-web/kelmori-node.js and its .wasm.
+web-node: deps-web
+	cmake --preset web
+	cmake --build --preset web --target kelmori-node -j $(JOBS)
+
 test: build
 	ctest --preset default -j $(TEST_JOBS)
+	$(MAKE) --no-print-directory test-node
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory test-valgrind
+
+# The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps,
+# every frame's pixels and every sample of audio.wav the same.
+test-node: build web-node
+	tests/node/compare_with_native.sh build build-web 60 30
 
 # The whole test suite and a whole recording of the demo under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-sanitize/: any report fails the run. The one test that
@@ -75,4 +93,4 @@ install: build
 	cmake --install build --prefix "$(PREFIX)"
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-web

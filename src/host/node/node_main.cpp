@@ -1,0 +1,69 @@
+// kelmori-node: the recorder on virtual time, built to WebAssembly and run by node, so that its
+// frames and sound can be set beside the native recorder's. It records what the native
+// recorder records but video: a folder of frames with audio.wav, or one picture.
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/command_line/options.h"
+#include "host/command_line/record_target.h"
+#include "host/record/folder_recorder.h"
+#include "host/record/picture_recorder.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: node kelmori-node.js --record DIR|FILE.png [OPTIONS]
+
+The Kelmori recorder in WebAssembly: renders the demo on virtual time, as kelmori --record
+does, into DIR (frame-000000.png, ... one PNG per frame, and audio.wav) or, with --at T,
+into the one picture FILE.png on view at T seconds.
+
+Options: --at T, --size WxH (of a picture), --quiet (-q), --fps N (1 to 1000, default 60),
+--start-time HH:MM:SS, --keys T:KEY,..., --speaker small|raw, --volume N, --mute, --help,
+--version; each as for kelmori (see kelmori --help). Video and the window are the native
+program's.
+)";
+
+// Video was refused with the options.
+int record(const kelmori::Options& options) {
+  using namespace kelmori;
+  const std::string& target = *options.record;
+  if (record_target(target) == RecordTarget::Picture) return record_picture(options, target);
+  return record_to_folder(options, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kelmori;
+  Options options;
+  try {
+    options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.help && !options.version && !options.record) {
+      throw std::invalid_argument("--record DIR or --record FILE.png is needed (see --help)");
+    }
+    if (options.record && is_video(record_target(*options.record))) {
+      throw std::invalid_argument("no video here: record frames into a folder, or use kelmori");
+    }
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "kelmori-node: %s\n", error.what());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("kelmori-node %s\n", KELMORI_VERSION);
+    return 0;
+  }
+  try {
+    return record(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kelmori-node: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Records the whole demo with the native recorder and with the WebAssembly one under node, at
+# each frame rate given, and compares the two folders as decoded pixels and samples. Exits
+# non-zero when any frame or sample differs; the folders are then kept for a look.
+#
+#   tests/node/compare_with_native.sh NATIVE_BUILD WEB_BUILD FPS...
+#   tests/node/compare_with_native.sh build build-web 60 30
+set -eu
+if [ $# -lt 3 ]; then
+  echo "usage: $0 NATIVE_BUILD WEB_BUILD FPS..." >&2
+  exit 2
+fi
+native=$1/kelmori
+compare=$1/kelmori-compare-recordings
+node_recorder=$2/kelmori-node.js
+scratch=$2/compare-with-native
+shift 2
+for tool in "$native" "$compare" "$node_recorder"; do
+  [ -f "$tool" ] || { echo "$0: $tool is missing: build it first" >&2; exit 2; }
+done
+status=0
+for fps in "$@"; do
+  folder=$scratch/fps-$fps
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  "$native" --record "$folder/native" --fps "$fps" --quiet
+  node "$node_recorder" --record "$folder/node" --fps "$fps" --quiet
+  echo "== $fps fps: native against WebAssembly under node"
+  if "$compare" "$folder/native" "$folder/node" > "$folder/differences.txt"; then
+    tail -n 2 "$folder/differences.txt"
+    rm -rf "$folder"
+  else
+    head -n 20 "$folder/differences.txt"
+    echo "$0: at $fps fps the recordings differ; all of it in $folder/differences.txt" >&2
+    status=1
+  fi
+done
+exit $status
