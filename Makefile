@@ -16,8 +16,8 @@ PREFIX ?= /usr/local
 # The WebAssembly builds' own packages, installed only for them.
 WEB_PACKAGES := emscripten
 
-.PHONY: all deps deps-web build web-node run test test-node test-sanitize fuzz test-valgrind bench \
-        clean install
+.PHONY: all deps deps-web build web web-serve web-node run test test-node test-sanitize fuzz \
+        test-valgrind bench clean install
 
 all: build
 
@@ -44,6 +44,17 @@ run: build
 web-node: deps-web
 	cmake --preset web
 	cmake --build --preset web --target kelmori-node -j $(JOBS)
+
+# The page: build-web/site/, the folder a static web server serves (index.html, its script and
+# style, kelmori.js and kelmori.wasm).
+web: deps-web
+	cmake --preset web
+	cmake --build --preset web --target kelmori_web -j $(JOBS)
+
+# The site on 127.0.0.1, for playing it locally.
+WEB_PORT ?= 8000
+web-serve: web
+	node tools/serve_site.mjs build-web/site $(WEB_PORT)
 
 test: build
 	ctest --preset default -j $(TEST_JOBS)

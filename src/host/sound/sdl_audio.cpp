@@ -1,10 +1,7 @@
 #include "host/sound/sdl_audio.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
-
-#include "runtime/timing.h"
 
 namespace kelmori {
 namespace {
@@ -17,7 +14,7 @@ ToneSettings at_device_rate(ToneSettings settings) {
 }  // namespace
 
 SdlAudio::SdlAudio(const ToneSettings& settings, MusicDrive& drive)
-    : m_drive(drive), m_synth(at_device_rate(settings)) {
+    : m_feed(at_device_rate(settings), drive) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     throw std::runtime_error(SDL_GetError());
   }
@@ -51,25 +48,8 @@ void SdlAudio::stop() {
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
   auto* audio = static_cast<SdlAudio*>(self);
-  audio->fill(reinterpret_cast<std::int16_t*>(stream),
-              length / static_cast<int>(sizeof(std::int16_t)));
-}
-
-void SdlAudio::fill(std::int16_t* out, std::int64_t count) {
-  const std::int64_t end = m_samples + count;
-  while (m_samples < end) {
-    // The ticks that fall on this sample take effect before it is made.
-    while (sample_at(m_next_tick * kCountsPerMusicTick, kSampleRate) <= m_samples) {
-      m_synth.set_divisor(m_drive.tick(m_next_tick).divisor);
-      ++m_next_tick;
-    }
-    const std::int64_t next_at = sample_at(m_next_tick * kCountsPerMusicTick, kSampleRate);
-    const std::int64_t run = std::min(end, next_at) - m_samples;
-    m_synth.render(out, static_cast<std::size_t>(run));
-    out += run;
-    m_samples += run;
-  }
-  m_drive.ticks_done();
+  audio->m_feed.fill(reinterpret_cast<std::int16_t*>(stream),
+                     length / static_cast<int>(sizeof(std::int16_t)));
 }
 
 }  // namespace kelmori

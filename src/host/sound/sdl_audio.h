@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "host/sound/music_drive.h"
-#include "runtime/tone_synth.h"
+#include "host/sound/tone_feed.h"
 
 namespace kelmori {
 
@@ -29,13 +28,9 @@ class SdlAudio {
 
  private:
   static void callback(void* self, Uint8* stream, int length);
-  void fill(std::int16_t* out, std::int64_t count);
 
-  MusicDrive& m_drive;
-  ToneSynth m_synth;
+  ToneFeed m_feed;
   SDL_AudioDeviceID m_device = 0;
-  std::int64_t m_samples = 0;    // samples made since the device started
-  std::int64_t m_next_tick = 0;  // the music tick to come
 };
 
 }  // namespace kelmori

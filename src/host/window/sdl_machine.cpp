@@ -1,8 +1,8 @@
 #include "host/window/sdl_machine.h"
 
 #include <chrono>
-#include <ctime>
 
+#include "host/sound/time_of_day.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"
 
@@ -10,21 +10,6 @@ namespace kelmori {
 namespace {
 
 using namespace std::chrono;
-
-// The local time of day now, in system ticks since midnight.
-std::int64_t local_time_of_day() {
-  const auto now = system_clock::now();
-  const std::time_t whole = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&whole, &local);
-  const std::int64_t micros =
-      duration_cast<microseconds>(now - system_clock::from_time_t(whole)).count();
-  const std::int64_t seconds =
-      (local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59);
-  const std::int64_t counts =
-      seconds * kTimerHz + std::max<std::int64_t>(micros, 0) * kTimerHz / 1'000'000;
-  return counts / kCountsPerSystemTick % kSystemTicksPerDay;
-}
 
 // Keys beyond this many, not yet read, are dropped, as a full keyboard buffer would.
 constexpr std::size_t kKeyBufferSize = 15;

@@ -5,23 +5,13 @@
 #include <mutex>
 #include <vector>
 
+#include "host/pacing/pacing.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
 #include "host/window/sdl_keys.h"
 #include "runtime/machine.h"
 
 namespace kelmori {
-
-// How the program's page copies are paced.
-struct Pacing {
-  enum class Kind {
-    Refresh,      // one frame per refresh of the display: a page copy waits until it is shown
-    Fixed,        // `fps` frames a second, in slots of a precise timer
-    Unthrottled,  // as fast as the program draws; the window shows the newest frame
-  };
-  Kind kind = Kind::Refresh;
-  int fps = 60;
-};
 
 // The machine on real time, shared by the program's thread (the Machine calls) and the window's
 // thread (keys, frames, closing). The clock follows a steady clock from program start, or the

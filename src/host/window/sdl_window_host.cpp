@@ -41,12 +41,6 @@ WindowSettings window_settings(const Options& options) {
   return settings;
 }
 
-Pacing pacing(const Options& options) {
-  if (options.fps_max) return {Pacing::Kind::Unthrottled};
-  if (options.fps_given) return {Pacing::Kind::Fixed, options.fps};
-  return {Pacing::Kind::Refresh};
-}
-
 // The demo's thread: runs the program on the machine and tells the window when it has ended.
 class ProgramThread {
  public:
@@ -109,7 +103,7 @@ int play_in_window(const Options& options) {
   }
   int refresh_hz = window->refresh_rate();
 
-  SdlMachine machine(pacing(options));
+  SdlMachine machine(pacing_of(options));
   machine.set_refresh_rate(refresh_hz);
   std::optional<SdlAudio> audio;
   if (!options.mute) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "runtime/machine.h"
+
+namespace kelmori {
+
+// What a key going down means to a real-time host.
+struct KeyAction {
+  enum class Kind {
+    Ignored,           // a repeat of a key that acts only once
+    ToggleFullscreen,  // the host's own key: the demo never sees it
+    Control,           // the break or the pause key
+    KeyDown,           // any other key: it ends a wait for a key
+  };
+  Kind kind = Kind::Ignored;
+  Control control = Control::None;
+  // For KeyDown: what goes into the keyboard buffer. A character (ASCII, Enter 13), a code
+  // above 255 for a key that types none (arrows, function keys), or nothing (-1) for the shift,
+  // control, alt and lock keys, which end a wait but leave no key behind.
+  int code = -1;
+  friend bool operator==(const KeyAction&, const KeyAction&) = default;
+};
+
+}  // namespace kelmori

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+#include "host/sound/music_drive.h"
+#include "runtime/tone_synth.h"
+
+namespace kelmori {
+
+// The tone for a sound output that asks for samples: the output's own sample clock counts the
+// music ticks, tick m falling at sample sample_at(m * 2048 counts) since the output started.
+// On each the music player is drained and the tone set; between them the same ToneSynth as the
+// recorder's renders it, so every real-time host plays the recorder's samples.
+class ToneFeed {
+ public:
+  ToneFeed(const ToneSettings& settings, MusicDrive& drive);
+
+  // The next `count` samples, 16-bit signed mono at the settings' rate.
+  void fill(std::int16_t* out, std::int64_t count);
+  // Samples made since the output started.
+  std::int64_t samples() const { return m_samples; }
+
+ private:
+  MusicDrive& m_drive;
+  ToneSynth m_synth;
+  int m_sample_rate;
+  std::int64_t m_samples = 0;    // samples made since the output started
+  std::int64_t m_next_tick = 0;  // the music tick to come
+};
+
+}  // namespace kelmori

@@ -1,0 +1,365 @@
+// The page around the demo: the start screen, the canvas, the buttons, the touch gestures, Web
+// Audio, and the loading of the program itself. The program (kelmori.js and kelmori.wasm)
+// calls in through Module.page; everything shown to the reader goes in as text, never markup.
+'use strict';
+(() => {
+  const $ = id => document.getElementById(id);
+  const canvas = $('screen');
+  const screen2d = canvas.getContext('2d', { alpha: false });
+  const start = $('start');
+  const how = $('how');
+  const end = $('end');
+  const status = $('status');
+  const muteButton = $('mute');
+
+  // 'loading', 'ready' (start screen), 'running', 'ended', 'failed'
+  let phase = 'loading';
+  let startWhenReady = false;
+  let audio = null;  // { ctx, gain }
+  let muted = false;
+  let statusTimer = 0;
+
+  function say(line) {
+    status.textContent = line;
+    status.hidden = false;
+    clearTimeout(statusTimer);
+    statusTimer = setTimeout(() => { status.hidden = true; }, 6000);
+  }
+
+  function notice(line) {
+    const item = document.createElement('li');
+    item.textContent = line;
+    $('notices').append(item);
+  }
+
+  // Loading failed or cannot work here: one clear message where the start screen was.
+  function fail(message) {
+    phase = 'failed';
+    start.hidden = false;
+    start.style.cursor = 'default';
+    how.textContent = message;
+    $('keys').hidden = true;
+    end.hidden = true;
+  }
+
+  // ---- Sound -------------------------------------------------------------------------------
+
+  // Made on the first gesture, which is what lets a browser play it.
+  function openAudio() {
+    if (audio !== null) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      audio = false;
+      notice('This browser has no Web Audio: the demo plays silently.');
+      return;
+    }
+    try {
+      let ctx;
+      try {
+        ctx = new Context({ sampleRate: 48000 });
+      } catch (error) {
+        ctx = new Context();
+      }
+      const gain = ctx.createGain();
+      gain.gain.value = muted ? 0 : 1;
+      gain.connect(ctx.destination);
+      audio = { ctx, gain };
+    } catch (error) {
+      audio = false;
+      notice('The browser refused sound (' + String(error && error.message || error) +
+             '): the demo plays silently.');
+    }
+  }
+
+  function resumeAudio() {
+    if (!audio) return;
+    audio.ctx.resume().catch(() => {});
+    setTimeout(() => {
+      if (audio && audio.ctx.state !== 'running' && !document.hidden && phase === 'running') {
+        say('The browser holds back the sound: the demo plays silently.');
+      }
+    }, 1500);
+  }
+
+  function setMuted(on) {
+    muted = on;
+    if (audio) audio.gain.gain.value = on ? 0 : 1;
+    muteButton.classList.toggle('off', on);
+    muteButton.setAttribute('aria-pressed', String(on));
+  }
+
+  const captured = [];  // what was handed to Web Audio, for the browser tests
+
+  // ---- Full screen -------------------------------------------------------------------------
+
+  function toggleFullscreen() {
+    const root = document.documentElement;
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // ---- What the program calls --------------------------------------------------------------
+
+  const source = document.createElement('canvas');
+  const source2d = source.getContext('2d');
+  const blocks = document.createElement('canvas');
+  const blocks2d = blocks.getContext('2d');
+  let lastPlace = '';
+  const turns = [];
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => { const resume = turns.shift(); if (resume) resume(); };
+
+  let wakeProgram = null;
+
+  const page = {
+    gestureAt: 0,
+    firstFrameAt: 0,
+
+    // The program sleeps until woken, or `ms` milliseconds at most (none when negative).
+    sleep(ms) {
+      return new Promise(resolve => {
+        wakeProgram = resolve;
+        if (ms >= 0) setTimeout(resolve, ms);
+      }).then(() => { wakeProgram = null; });
+    },
+    wake() {
+      if (wakeProgram) wakeProgram();
+    },
+    // A copy of `text` in the program's memory, as a C string it frees.
+    copyString(text) {
+      const bytes = new TextEncoder().encode(text);
+      const copy = Module._malloc(bytes.length + 1);
+      Module.HEAPU8.set(bytes, copy);
+      Module.HEAPU8[copy + bytes.length] = 0;
+      return copy;
+    },
+
+    yieldTurn() {
+      return new Promise(resolve => { turns.push(resolve); channel.port2.postMessage(0); });
+    },
+    notice,
+    started() {
+      phase = 'running';
+      start.hidden = true;
+      end.hidden = true;
+    },
+    ended(exitCode) {
+      phase = 'ended';
+      $('end-error').hidden = exitCode === 0;
+      end.hidden = false;
+    },
+
+    // The canvas's laid-out size in device pixels, into heap[at] and heap[at + 1].
+    canvasSize(heap, at) {
+      const ratio = window.devicePixelRatio || 1;
+      heap[at] = Math.max(1, Math.round(canvas.clientWidth * ratio));
+      heap[at + 1] = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    },
+
+    // The native picture, pre-scaled by whole blocks, then drawn into its place: smoothly
+    // when the blocks are a little larger than the place, else as it is.
+    // `at`: canvas width and height, the picture's x, y, width and height, the pre-scale
+    // across and down, smooth or not.
+    present(rgba, width, height, at) {
+      const place = { canvasW: at[0], canvasH: at[1], x: at[2], y: at[3], w: at[4], h: at[5],
+                      prescaleX: at[6], prescaleY: at[7], smooth: at[8] !== 0 };
+      if (canvas.width !== place.canvasW || canvas.height !== place.canvasH) {
+        canvas.width = place.canvasW;
+        canvas.height = place.canvasH;
+        lastPlace = '';
+      }
+      const key = [place.x, place.y, place.w, place.h].join();
+      if (key !== lastPlace) {
+        screen2d.fillStyle = '#000';
+        screen2d.fillRect(0, 0, canvas.width, canvas.height);
+        lastPlace = key;
+      }
+      if (source.width !== width || source.height !== height) {
+        source.width = width;
+        source.height = height;
+      }
+      source2d.putImageData(
+          new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
+                        width, height), 0, 0);
+      if (place.smooth) {
+        const bw = width * place.prescaleX;
+        const bh = height * place.prescaleY;
+        if (blocks.width !== bw || blocks.height !== bh) {
+          blocks.width = bw;
+          blocks.height = bh;
+        }
+        blocks2d.imageSmoothingEnabled = false;
+        blocks2d.drawImage(source, 0, 0, bw, bh);
+        screen2d.imageSmoothingEnabled = true;
+        screen2d.imageSmoothingQuality = 'low';
+        screen2d.drawImage(blocks, place.x, place.y, place.w, place.h);
+      } else {
+        screen2d.imageSmoothingEnabled = false;
+        screen2d.drawImage(source, place.x, place.y, place.w, place.h);
+      }
+      if (page.gestureAt && !page.firstFrameAt) page.firstFrameAt = performance.now();
+    },
+
+    audioRate() { return audio ? audio.ctx.sampleRate : 0; },
+    audioTime() { return audio && audio.ctx.state === 'running' ? audio.ctx.currentTime : -1; },
+    audioPlay(samples, when) {
+      const buffer = audio.ctx.createBuffer(1, samples.length, audio.ctx.sampleRate);
+      const data = buffer.getChannelData(0);
+      for (let i = 0; i < samples.length; ++i) data[i] = samples[i] / 32768;
+      const node = audio.ctx.createBufferSource();
+      node.buffer = buffer;
+      node.connect(audio.gain);
+      node.start(when);
+      if (window.kelmoriTestCapture) captured.push({ when, samples: Int16Array.from(samples) });
+    },
+  };
+
+  // ---- Gestures ----------------------------------------------------------------------------
+
+  // The gesture that starts the demo, or plays it again.
+  function gesture() {
+    if (phase !== 'ready' && phase !== 'ended' && phase !== 'loading') return;
+    page.gestureAt = performance.now();
+    page.firstFrameAt = 0;
+    openAudio();
+    resumeAudio();
+    if (phase === 'loading') {
+      startWhenReady = true;
+      how.textContent = 'Loading… the demo starts when it is ready.';
+      return;
+    }
+    Module._kelmori_start();
+  }
+
+  const modifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock']);
+  // Before the program's own key handler (capture on window): the page's keys, and the start.
+  window.addEventListener('keydown', event => {
+    if (event.key === 'F11') {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
+    if ((event.key === 'm' || event.key === 'M') && !event.ctrlKey && !event.metaKey &&
+        !event.altKey) {
+      event.stopImmediatePropagation();
+      if (!event.repeat) setMuted(!muted);
+      return;
+    }
+    if (phase === 'running' || phase === 'failed') return;
+    if (event.repeat || modifiers.has(event.key) || event.ctrlKey || event.metaKey) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    gesture();
+  }, true);
+
+  start.addEventListener('click', gesture);
+  $('again').addEventListener('click', gesture);
+  $('fullscreen').addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
+  muteButton.addEventListener('click', event => { event.stopPropagation(); setMuted(!muted); });
+  canvas.addEventListener('dblclick', () => { if (phase === 'running') toggleFullscreen(); });
+  canvas.addEventListener('click', () => { if (phase === 'ended') gesture(); });
+
+  // Touch: a tap is a key (space), a long press the break.
+  let pressTimer = 0;
+  canvas.addEventListener('touchstart', event => {
+    event.preventDefault();
+    if (phase !== 'running') { gesture(); return; }
+    clearTimeout(pressTimer);
+    pressTimer = setTimeout(() => { pressTimer = 0; Module._kelmori_break(); }, 1000);
+  }, { passive: false });
+  canvas.addEventListener('touchend', event => {
+    event.preventDefault();
+    if (pressTimer) {
+      clearTimeout(pressTimer);
+      pressTimer = 0;
+      Module._kelmori_key(32);
+    }
+  }, { passive: false });
+
+  // A hidden tab holds the demo (the program's side stops its clock); the sound holds too.
+  document.addEventListener('visibilitychange', () => {
+    if (!audio || phase !== 'running') return;
+    if (document.hidden) audio.ctx.suspend().catch(() => {}); else audio.ctx.resume().catch(() => {});
+  });
+
+  // ---- Loading -----------------------------------------------------------------------------
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail('This browser cannot run WebAssembly, which the demo needs.');
+    return;
+  }
+
+  window.Module = {
+    page,
+    // The .wasm is fetched here, so a failure gets a clear message; any static server's
+    // content type will do.
+    instantiateWasm(imports, receive) {
+      fetch('kelmori.wasm')
+          .then(response => {
+            if (!response.ok) throw new Error('HTTP ' + response.status);
+            return response.arrayBuffer();
+          })
+          .then(bytes => WebAssembly.instantiate(bytes, imports))
+          .then(result => receive(result.instance))
+          .catch(error => fail('The demo could not be loaded: kelmori.wasm (' +
+                               String(error && error.message || error) + ').'));
+      return {};
+    },
+    onRuntimeInitialized() {
+      phase = 'ready';
+      how.textContent = 'Click, tap or press a key to start, with sound.';
+      if (startWhenReady) setTimeout(() => Module._kelmori_start(), 0);
+    },
+    onAbort(what) { fail('The demo stopped: ' + String(what) + '.'); },
+    print: () => {},
+    printErr: line => console.warn(line),
+  };
+
+  // What the browser tests look at (see tests/web).
+  window.kelmoriTest = {
+    status() {
+      const M = Module;
+      return {
+        phase,
+        state: M._kelmori_test_state(),
+        exitCode: M._kelmori_test_exit_code(),
+        elapsed: M._kelmori_test_elapsed(),
+        pageCopies: M._kelmori_test_page_copies(),
+        framesShown: M._kelmori_test_frames_shown(),
+        held: M._kelmori_test_held() === 1,
+        gestureAt: page.gestureAt,
+        firstFrameAt: page.firstFrameAt,
+        audioState: audio ? audio.ctx.state : 'none',
+        audioRate: audio ? audio.ctx.sampleRate : 0,
+        muted,
+      };
+    },
+    holdAt(seconds) { Module._kelmori_test_hold_at(seconds); },
+    release() { Module._kelmori_test_release(); },
+    frame() {
+      const size = Module._malloc(8);
+      const pixels = Module._kelmori_test_frame(size, size + 4);
+      const width = Module.HEAP32[size >> 2];
+      const height = Module.HEAP32[(size >> 2) + 1];
+      Module._free(size);
+      if (!pixels) return null;
+      return { width, height, pixels: Array.from(Module.HEAPU8.subarray(pixels, pixels + width * height)) };
+    },
+    font(height) {
+      const glyphs = Module._kelmori_test_font(height);
+      return Array.from(Module.HEAPU8.subarray(glyphs, glyphs + 256 * height));
+    },
+    audio() {
+      return captured.map(piece => ({ when: piece.when, samples: Array.from(piece.samples) }));
+    },
+  };
+
+  const program = document.createElement('script');
+  program.src = 'kelmori.js';
+  program.onerror = () => fail('The demo could not be loaded: kelmori.js did not arrive.');
+  document.body.append(program);
+})();

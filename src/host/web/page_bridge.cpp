@@ -1,0 +1,93 @@
+#include "host/web/page_bridge.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+// Each function hands over to Module.page, the object page.js builds before the program
+// starts.
+
+// clang-format off
+EM_ASYNC_JS(void, kelmori_page_sleep, (double ms), { await Module.page.sleep(ms); });
+EM_ASYNC_JS(void, kelmori_page_yield, (), { await Module.page.yieldTurn(); });
+EM_JS(void, kelmori_page_wake, (), { Module.page.wake(); });
+EM_JS(char*, kelmori_page_query, (), { return Module.page.copyString(String(location.search)); });
+EM_JS(void, kelmori_page_notice, (const char* line), { Module.page.notice(UTF8ToString(line)); });
+EM_JS(void, kelmori_page_started, (), { Module.page.started(); });
+EM_JS(void, kelmori_page_ended, (int exit_code), { Module.page.ended(exit_code); });
+EM_JS(void, kelmori_page_present, (const std::uint8_t* rgba, int width, int height, const int* place), {
+  Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                      HEAP32.subarray(place / 4, place / 4 + 9));
+});
+EM_JS(void, kelmori_page_canvas_size, (int* size), { Module.page.canvasSize(HEAP32, size / 4); });
+EM_JS(int, kelmori_page_audio_rate, (), { return Module.page.audioRate(); });
+EM_JS(double, kelmori_page_audio_time, (), { return Module.page.audioTime(); });
+EM_JS(void, kelmori_page_audio_play, (const std::int16_t* samples, int count, double when), {
+  Module.page.audioPlay(HEAP16.subarray(samples / 2, samples / 2 + count), when);
+});
+// clang-format on
+
+namespace kelmori::page {
+
+void sleep_until_woken() {
+  kelmori_page_sleep(-1);
+}
+
+void sleep_at_most(double ms) {
+  kelmori_page_sleep(ms);
+}
+
+void yield() {
+  kelmori_page_yield();
+}
+
+void wake() {
+  kelmori_page_wake();
+}
+
+std::string query() {
+  char* text = kelmori_page_query();
+  std::string copy(text);
+  std::free(text);
+  return copy;
+}
+
+void notice(const std::string& line) {
+  kelmori_page_notice(line.c_str());
+}
+
+void started() {
+  kelmori_page_started();
+}
+
+void ended(int exit_code) {
+  kelmori_page_ended(exit_code);
+}
+
+void present(const std::uint8_t* rgba, int width, int height, const Placement& placement) {
+  const int place[9] = {placement.canvas_w,   placement.canvas_h,   placement.x,
+                        placement.y,          placement.w,          placement.h,
+                        placement.prescale_x, placement.prescale_y, placement.smooth ? 1 : 0};
+  kelmori_page_present(rgba, width, height, place);
+}
+
+void canvas_size(int& width, int& height) {
+  int size[2] = {0, 0};
+  kelmori_page_canvas_size(size);
+  width = size[0];
+  height = size[1];
+}
+
+int audio_rate() {
+  return kelmori_page_audio_rate();
+}
+
+double audio_time() {
+  return kelmori_page_audio_time();
+}
+
+void audio_play(const std::int16_t* samples, int count, double when) {
+  kelmori_page_audio_play(samples, count, when);
+}
+
+}  // namespace kelmori::page

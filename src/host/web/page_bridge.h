@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The calls between the C++ host and the page's own script (page.js), which keeps the
+// canvas, the start screen, the buttons and the Web Audio context.
+namespace kelmori::page {
+
+// The program's side gives the page back to the browser until the page wakes it: at the next
+// animation frame, a key, a gesture or a change of visibility.
+void sleep_until_woken();
+// The same, but woken at the latest after `ms` milliseconds.
+void sleep_at_most(double ms);
+// Gives the page back to the browser for one turn of its event loop, with no timer's delay.
+void yield();
+// Wakes the program where it sleeps; nothing when it does not.
+void wake();
+
+// The address's query string ("?fps=30"), as the browser has it.
+std::string query();
+// A line for the start screen (shown as text, never as markup).
+void notice(const std::string& line);
+// The program started, on the gesture.
+void started();
+// The program ended: the page offers to play again, saying so after a run-time error.
+void ended(int exit_code);
+
+// Hands a picture of `width` x `height` RGBA pixels to the canvas: pre-scaled by whole
+// factors, then drawn into `picture` of a canvas of `canvas_w` x `canvas_h`, smoothly or not.
+struct Placement {
+  int canvas_w, canvas_h;
+  int x, y, w, h;
+  int prescale_x, prescale_y;
+  bool smooth;
+};
+void present(const std::uint8_t* rgba, int width, int height, const Placement& placement);
+// The canvas's size in device pixels, as laid out now.
+void canvas_size(int& width, int& height);
+
+// Web Audio: the context's sample rate, 0 when there is none.
+int audio_rate();
+// The context's time in seconds, or a negative value while it is not running.
+double audio_time();
+// Plays `count` samples from `when` seconds of the context's time.
+void audio_play(const std::int16_t* samples, int count, double when);
+
+}  // namespace kelmori::page

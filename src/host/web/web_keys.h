@@ -1,0 +1,13 @@
+#pragma once
+#include <string_view>
+
+#include "host/keyboard/key_action.h"
+
+namespace kelmori {
+
+// Maps a keydown event of the page by its `key` value (KeyboardEvent.key). Esc, Ctrl+Break
+// (reported as "Cancel", or as Pause with Ctrl held), Ctrl+C and Ctrl+Scroll Lock break; Pause
+// pauses. F11 and M are the page's own keys and never get here.
+KeyAction map_page_key(std::string_view key, bool ctrl, bool repeat);
+
+}  // namespace kelmori

@@ -1,0 +1,92 @@
+// The page's program: reads the address's settings, then plays the demo on each start.
+#include <emscripten/emscripten.h>
+
+#include "host/web/page_bridge.h"
+#include "host/web/web_page.h"
+#include "runtime/font.h"
+#include "runtime/timing.h"
+
+namespace {
+
+kelmori::WebPage* g_page = nullptr;
+
+}  // namespace
+
+// What page.js calls: the gesture, a tap, a long press.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void kelmori_start() {
+  if (g_page) g_page->start();
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmori_key(int code) {
+  if (g_page) g_page->key({kelmori::KeyAction::Kind::KeyDown, kelmori::Control::None, code});
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmori_break() {
+  if (g_page) g_page->key({kelmori::KeyAction::Kind::Control, kelmori::Control::Break});
+}
+
+// What the browser tests look at: 0 waiting for the start, 1 running, 2 ended.
+EMSCRIPTEN_KEEPALIVE int kelmori_test_state() {
+  return g_page ? static_cast<int>(g_page->state()) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int kelmori_test_exit_code() {
+  return g_page ? g_page->exit_code() : -1;
+}
+
+// The demo's clock since program start, in seconds.
+EMSCRIPTEN_KEEPALIVE double kelmori_test_elapsed() {
+  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
+  return machine ? static_cast<double>(machine->clock().counts()) / kelmori::kTimerHz : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double kelmori_test_page_copies() {
+  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
+  return machine ? static_cast<double>(machine->page_copies()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double kelmori_test_frames_shown() {
+  return g_page ? static_cast<double>(g_page->frames_shown()) : 0;
+}
+
+// Holds the page at the first page copy at or after `seconds` of the demo's clock.
+EMSCRIPTEN_KEEPALIVE void kelmori_test_hold_at(double seconds) {
+  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
+  if (machine) machine->hold_at(static_cast<std::int64_t>(seconds * kelmori::kTimerHz));
+}
+
+EMSCRIPTEN_KEEPALIVE int kelmori_test_held() {
+  return g_page && g_page->clock().held(kelmori::PageClock::Hold::Test) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmori_test_release() {
+  if (!g_page) return;
+  g_page->clock().hold(kelmori::PageClock::Hold::Test, false);
+  kelmori::page::wake();
+}
+
+// The newest picture's colour indices, and its size.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmori_test_frame(int* width, int* height) {
+  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
+  if (!machine) return nullptr;
+  std::uint64_t serial = 0;
+  kelmori::FrameView view;
+  const auto* pixels = machine->newest_frame(serial, view);
+  *width = view.width;
+  *height = view.height;
+  return pixels ? pixels->data() : nullptr;
+}
+
+// The glyphs, so a test can read the text on a picture.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmori_test_font(int height) {
+  return height == 16 ? kelmori::font_8x16[0].data() : kelmori::font_8x8[0].data();
+}
+}
+
+int main() {
+  static kelmori::WebPage page(kelmori::read_page_settings(kelmori::page::query()));
+  g_page = &page;
+  page.run();
+}

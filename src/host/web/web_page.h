@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "host/keyboard/key_action.h"
+#include "host/web/page_clock.h"
+#include "host/web/page_settings.h"
+#include "host/web/web_machine.h"
+#include "host/web/web_presenter.h"
+#include "host/web/web_sound.h"
+
+namespace kelmori {
+
+// The page's host: the start screen's gesture starts the demo, the animation frames show its
+// pictures and make its sound, the keys and the tab's visibility reach its machine; when the
+// program ends the page offers to play again. One lives for the page's whole life.
+class WebPage {
+ public:
+  enum class State { Waiting, Running, Ended };
+
+  explicit WebPage(PageSettings settings);
+  // Runs the demo on every start the page asks for; never returns.
+  [[noreturn]] void run();
+
+  // The page's side.
+  void start();
+  void key(const KeyAction& action);
+  void set_hidden(bool hidden);
+  void animation_frame();
+
+  // What a test may look at, and hold.
+  State state() const { return m_state; }
+  int exit_code() const { return m_exit_code; }
+  PageClock& clock() { return m_clock; }
+  WebMachine* machine() { return m_machine ? &*m_machine : nullptr; }
+  std::uint64_t frames_shown() const { return m_frames_shown; }
+
+ private:
+  int play_once();
+
+  PageSettings m_settings;
+  PageClock m_clock;
+  State m_state = State::Waiting;
+  bool m_start_requested = false;
+  int m_exit_code = 0;
+  std::optional<WebMachine> m_machine;
+  std::optional<WebSound> m_sound;
+  WebPresenter m_presenter;
+  std::uint64_t m_frames_shown = 0;
+};
+
+}  // namespace kelmori

@@ -1,0 +1,43 @@
+#include "host/web/web_presenter.h"
+
+#include "host/scaling/picture_layout.h"
+#include "host/web/page_bridge.h"
+#include "runtime/palette.h"
+
+namespace kelmori {
+
+bool WebPresenter::present(const WebMachine& machine) {
+  int canvas_w = 0, canvas_h = 0;
+  page::canvas_size(canvas_w, canvas_h);
+  const bool resized = canvas_w != m_canvas_w || canvas_h != m_canvas_h;
+  m_canvas_w = canvas_w;
+  m_canvas_h = canvas_h;
+
+  FrameView view;
+  const std::vector<std::uint8_t>* pixels = machine.newest_frame(m_serial, view);
+  if (pixels != nullptr) {
+    m_view = view;
+    m_view.pixels = nullptr;
+    m_rgba.resize(pixels->size() * 4);
+    std::uint8_t* out = m_rgba.data();
+    for (const std::uint8_t index : *pixels) {
+      const Rgb colour = kPalette[index & 15];
+      *out++ = colour.r;
+      *out++ = colour.g;
+      *out++ = colour.b;
+      *out++ = 255;
+    }
+  }
+  if (pixels != nullptr || (resized && !m_rgba.empty())) draw();
+  return pixels != nullptr;
+}
+
+void WebPresenter::draw() {
+  const PictureLayout layout = layout_picture(m_canvas_w, m_canvas_h, m_view.width, m_view.height,
+                                              m_view.aspect_x, m_view.aspect_y, PictureFit::Aspect);
+  page::present(m_rgba.data(), m_view.width, m_view.height,
+                {m_canvas_w, m_canvas_h, layout.picture.x, layout.picture.y, layout.picture.w,
+                 layout.picture.h, layout.prescale_x, layout.prescale_y, layout.smooth});
+}
+
+}  // namespace kelmori
