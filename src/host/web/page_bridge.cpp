@@ -22,8 +22,8 @@ EM_JS(void, kelmori_page_present, (const std::uint8_t* rgba, int width, int heig
 EM_JS(void, kelmori_page_canvas_size, (int* size), { Module.page.canvasSize(HEAP32, size / 4); });
 EM_JS(int, kelmori_page_audio_rate, (), { return Module.page.audioRate(); });
 EM_JS(double, kelmori_page_audio_time, (), { return Module.page.audioTime(); });
-EM_JS(void, kelmori_page_audio_play, (const std::int16_t* samples, int count, double when), {
-  Module.page.audioPlay(HEAP16.subarray(samples / 2, samples / 2 + count), when);
+EM_JS(void, kelmori_page_audio_play, (const std::int16_t* samples, int count, double first, double when), {
+  Module.page.audioPlay(HEAP16.subarray(samples / 2, samples / 2 + count), first, when);
 });
 // clang-format on
 
@@ -86,8 +86,8 @@ double audio_time() {
   return kelmori_page_audio_time();
 }
 
-void audio_play(const std::int16_t* samples, int count, double when) {
-  kelmori_page_audio_play(samples, count, when);
+void audio_play(const std::int16_t* samples, int count, std::int64_t first, double when) {
+  kelmori_page_audio_play(samples, count, static_cast<double>(first), when);
 }
 
 }  // namespace kelmori::page

@@ -41,7 +41,8 @@ void canvas_size(int& width, int& height);
 int audio_rate();
 // The context's time in seconds, or a negative value while it is not running.
 double audio_time();
-// Plays `count` samples from `when` seconds of the context's time.
-void audio_play(const std::int16_t* samples, int count, double when);
+// Plays `count` samples, the stream's from sample `first` on, from `when` seconds of the
+// context's time.
+void audio_play(const std::int16_t* samples, int count, std::int64_t first, double when);
 
 }  // namespace kelmori::page

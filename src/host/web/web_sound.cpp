@@ -55,7 +55,8 @@ void WebSound::make(std::int64_t until, bool audible) {
                                    [](std::int16_t sample) { return sample == 0; });
     // Stretches of silence are not handed over: the context is silent between sounds anyway.
     if (audible && !quiet) {
-      page::audio_play(m_buffer.data(), count, m_origin_s + static_cast<double>(first) / m_rate);
+      page::audio_play(m_buffer.data(), count, first,
+                       m_origin_s + static_cast<double>(first) / m_rate);
     }
   }
 }

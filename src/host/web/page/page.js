@@ -89,6 +89,7 @@
   }
 
   const captured = [];  // what was handed to Web Audio, for the browser tests
+  let firstSound = null;
 
   // ---- Full screen -------------------------------------------------------------------------
 
@@ -205,7 +206,7 @@
 
     audioRate() { return audio ? audio.ctx.sampleRate : 0; },
     audioTime() { return audio && audio.ctx.state === 'running' ? audio.ctx.currentTime : -1; },
-    audioPlay(samples, when) {
+    audioPlay(samples, first, when) {
       const buffer = audio.ctx.createBuffer(1, samples.length, audio.ctx.sampleRate);
       const data = buffer.getChannelData(0);
       for (let i = 0; i < samples.length; ++i) data[i] = samples[i] / 32768;
@@ -213,7 +214,13 @@
       node.buffer = buffer;
       node.connect(audio.gain);
       node.start(when);
-      if (window.kelmoriTestCapture) captured.push({ when, samples: Int16Array.from(samples) });
+      if (window.kelmoriTestCapture) {
+        // The first sound's moment: the picture then on view and the demo's clock.
+        if (captured.length === 0) {
+          firstSound = { frame: window.kelmoriTest.frame(), elapsed: Module._kelmori_test_elapsed() };
+        }
+        captured.push({ first, when, samples: Int16Array.from(samples) });
+      }
     },
   };
 
@@ -353,8 +360,14 @@
       const glyphs = Module._kelmori_test_font(height);
       return Array.from(Module.HEAPU8.subarray(glyphs, glyphs + 256 * height));
     },
+    // What was handed to Web Audio: the pieces, each with its first sample's place in the
+    // stream and its time on the context's clock, and the first sound's moment.
     audio() {
-      return captured.map(piece => ({ when: piece.when, samples: Array.from(piece.samples) }));
+      return {
+        pieces: captured.map(piece => ({ first: piece.first, when: piece.when,
+                                         samples: Array.from(piece.samples) })),
+        firstSound,
+      };
     },
   };
 
