@@ -1,8 +1,9 @@
 // Faults of the machine around the window host's closing screen: no sound device at all, the
 // sound device lost during the tune, the window closed during a pause and during a play call,
 // SIGTERM during the tune. Each program gets an Xvfb of its own and all of them run at once,
-// so the minute it takes to reach the closing screen is spent once. Every wait has a generous
-// timeout that only keeps a broken run from hanging the tests; nothing is asserted about speed.
+// so the minute it takes to reach the closing screen is spent once. The moments come from what
+// the programs play and show: a sound device the test reads can hold a program inside its
+// tune for as long as the test needs. Timeouts only keep a broken run from hanging the tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,11 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -31,25 +34,38 @@ using Clock = std::chrono::steady_clock;
 // screenshot is cheap. Its text rows are then 8 pixels high.
 constexpr int kWidth = 320, kHeight = 240, kRow = 8;
 
-// Stands in for a sound device that goes away: SDL's disk driver writes the samples into a
-// pipe that this reader drains until it has heard half a second of the tune, then closes.
-// The driver's next write fails (EPIPE; the program inherits SIGPIPE ignored from the test),
-// and SDL treats the device as disconnected.
-class VanishingDevice {
+// Stands in for the sound device: SDL's disk driver writes the samples into a pipe that this
+// reader drains. Once it has heard `loud_samples` samples of the tune it goes away or holds.
+// Going away closes the pipe: the driver's next write fails (EPIPE; the program inherits
+// SIGPIPE ignored from the test), and SDL treats the device as disconnected. Holding reads no
+// more until released: the driver's writes block, the sound makes no more music ticks, and the
+// program's clock, which follows the music while it plays, stands still inside the tune.
+class PipeDevice {
  public:
-  explicit VanishingDevice(const std::string& path) : m_path(path) {
+  enum class Then { GoAway, Hold };
+
+  PipeDevice(const std::string& path, int loud_samples, Then then)
+      : m_path(path), m_loud_samples(loud_samples), m_then(then) {
     mkfifo(path.c_str(), 0600);
     m_thread = std::thread([this] { drain(); });
   }
-  ~VanishingDevice() {
+  ~PipeDevice() {
     // Should the program never have opened the pipe, open it ourselves to end the reader.
     if (!m_opened) {
       const int unblock = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
       if (unblock >= 0) close(unblock);
     }
+    release();
     m_thread.join();
   }
-  bool vanished() const { return m_vanished; }
+  // Whether the tune has sounded as long as asked: the device has gone away or holds.
+  bool reached() const { return m_reached; }
+  // A held device reads on to the end.
+  void release() {
+    std::lock_guard lock(m_mutex);
+    m_released = true;
+    m_release.notify_all();
+  }
 
  private:
   void drain() {
@@ -64,17 +80,24 @@ class VanishingDevice {
       const ssize_t n = read(pipe, samples, sizeof samples);
       if (n <= 0) break;
       for (ssize_t i = 0; i < n / 2; ++i) loud += std::abs(samples[i]) > 64;
-      if (loud >= 24000) {
-        m_vanished = true;
-        break;
+      if (loud >= m_loud_samples && !m_reached) {
+        m_reached = true;
+        if (m_then == Then::GoAway) break;
+        std::unique_lock lock(m_mutex);
+        m_release.wait(lock, [this] { return m_released; });
       }
     }
     close(pipe);
   }
 
   std::string m_path;
+  const int m_loud_samples;
+  const Then m_then;
   std::atomic<bool> m_opened{false};
-  std::atomic<bool> m_vanished{false};
+  std::atomic<bool> m_reached{false};
+  std::mutex m_mutex;
+  std::condition_variable m_release;
+  bool m_released = false;
   std::thread m_thread;
 };
 
@@ -104,49 +127,76 @@ Closing closing_phase(VirtualDisplay& display, unsigned long window) {
 struct Scenario {
   std::string what;
   std::string audio_driver;
-  // Called with the closing screen's phase and the time since the greetings appeared; does the
-  // fault and returns true once it is done.
-  std::function<bool(Scenario&, Closing, Clock::duration)> fault;
+  // The sound device the test reads, for the "disk" driver: how much of the tune it hears
+  // before it goes away or holds.
+  int loud_samples = 0;
+  PipeDevice::Then then = PipeDevice::Then::GoAway;
+  // Does the fault and returns true once it is done, given the time since the programs were
+  // started; empty where the program plays to its end.
+  std::function<bool(Scenario&, Clock::duration)> fault;
 
+  // Declared so that the program goes first, then its device, then its display.
   std::unique_ptr<VirtualDisplay> display;
+  std::unique_ptr<PipeDevice> device;
   std::unique_ptr<Program> program;
-  std::unique_ptr<VanishingDevice> device;
   std::string folder;
   std::optional<unsigned long> window;
-  std::optional<Clock::time_point> greetings, faulted, ended;
+  bool faulted = false, released = false, greetings = false;
+  std::optional<Clock::duration> lasted;  // from the program's start to its exit, as seen here
   std::optional<int> exit_code;
 
-  Scenario(std::string what, std::string audio_driver,
-           std::function<bool(Scenario&, Closing, Clock::duration)> fault = {})
-      : what(std::move(what)), audio_driver(std::move(audio_driver)), fault(std::move(fault)) {}
+  Scenario(std::string what, std::string audio_driver, int loud_samples = 0,
+           PipeDevice::Then then = PipeDevice::Then::GoAway,
+           std::function<bool(Scenario&, Clock::duration)> fault = {})
+      : what(std::move(what)),
+        audio_driver(std::move(audio_driver)),
+        loud_samples(loud_samples),
+        then(then),
+        fault(std::move(fault)) {}
   std::string stderr_text() const { return read_file(folder + "/stderr.txt"); }
+  // Whether the closing screen is on view, in the phase asked or a later one. Screenshots
+  // are costly on a loaded machine: none before the closing screen can come (its clock cannot
+  // run fast, and it begins some 55 s in).
+  bool shows(Closing phase, Clock::duration since_start) {
+    if (!window || since_start < 45s) return false;
+    const Closing now = closing_phase(*display, *window);
+    return now != Closing::NotYet && (now == Closing::Greetings || phase == now);
+  }
 };
 
 TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) {
-  std::signal(SIGPIPE, SIG_IGN);  // inherited by the programs: see VanishingDevice
+  std::signal(SIGPIPE, SIG_IGN);  // inherited by the programs: see PipeDevice
   const auto close_window = [](Scenario& s) {
     s.display->close(*s.window);
     return true;
   };
+  // A held device keeps a program that did not end at its fault inside its tune, window open,
+  // until the test gives up: only the fault can have ended it. It is released once the window
+  // has gone.
+  using Then = PipeDevice::Then;
   std::vector<Scenario> scenarios;
   scenarios.emplace_back("no sound device", "no-such-driver");
-  scenarios.emplace_back("the sound device lost during the tune", "disk");
-  scenarios.emplace_back("the window closed in the first pause", "dummy",
-                         [&](Scenario& s, Closing phase, Clock::duration) {
-                           return phase == Closing::TaglineAlone && close_window(s);
+  // Half a second into the tune.
+  scenarios.emplace_back("the sound device lost during the tune", "disk", 24000, Then::GoAway);
+  // The window is closed as soon as the tagline shows: in the two seconds' pause, unless the
+  // machine is too slow to look that often; then in the first play call, where the device
+  // holds the program from the tune's first sample.
+  scenarios.emplace_back("the window closed in the first pause", "disk", 1, Then::Hold,
+                         [&](Scenario& s, Clock::duration since_start) {
+                           return s.shows(Closing::TaglineAlone, since_start) && close_window(s);
                          });
-  // The first phrase lasts about 4.7 s from the greetings on.
-  scenarios.emplace_back("the window closed in the first play call", "dummy",
-                         [&](Scenario& s, Closing phase, Clock::duration since) {
-                           return phase == Closing::Greetings && since >= 1500ms && close_window(s);
+  // A tenth of a second into the first phrase, which lasts about 4.7 s.
+  scenarios.emplace_back(
+      "the window closed in the first play call", "disk", 4800, Then::Hold,
+      [&](Scenario& s, Clock::duration) { return s.device->reached() && close_window(s); });
+  scenarios.emplace_back("SIGTERM during the tune", "disk", 24000, Then::Hold,
+                         [](Scenario& s, Clock::duration) {
+                           if (!s.device->reached()) return false;
+                           s.program->signal(SIGTERM);
+                           return true;
                          });
-  scenarios.push_back(
-      {"SIGTERM during the tune", "dummy", [](Scenario& s, Closing phase, Clock::duration since) {
-         if (phase != Closing::Greetings || since < 3s) return false;
-         s.program->signal(SIGTERM);
-         return true;
-       }});
 
+  const auto started = Clock::now();
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     Scenario& s = scenarios[i];
     s.folder = scratch_folder("fault-" + std::to_string(i));
@@ -155,7 +205,7 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
                                            {"SDL_AUDIODRIVER", s.audio_driver}};
     if (s.audio_driver == "disk") {
       env["SDL_DISKAUDIOFILE"] = s.folder + "/device";
-      s.device = std::make_unique<VanishingDevice>(s.folder + "/device");
+      s.device = std::make_unique<PipeDevice>(s.folder + "/device", s.loud_samples, s.then);
     }
     s.program =
         std::make_unique<Program>(std::vector<std::string>{"--window", "320x240", "--fps", "30"},
@@ -163,55 +213,55 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
   }
 
   // The demo lasts about 70 s; the closing screen begins after about 55.
-  const auto started = Clock::now();
   const auto give_up = started + 240s;
   for (;;) {
     bool running = false;
+    const Clock::duration since_start = Clock::now() - started;
     for (Scenario& s : scenarios) {
-      if (s.ended) continue;
+      if (s.exit_code) continue;
       if (!s.program->running()) {
-        s.ended = Clock::now();
+        s.lasted = since_start;
         s.exit_code = s.program->wait_for_exit(0ms);
         continue;
       }
       running = true;
-      if (!s.window) s.window = s.display->find_window("Kelmori");
-      // Screenshots are costly on a loaded machine: none before the closing screen can come
-      // (its clock cannot run fast, and it begins some 55 s in), none once the greetings show
-      // (they stay till the end).
-      if (!s.window || s.faulted || Clock::now() - started < 45s) continue;
-      const Closing phase = s.greetings ? Closing::Greetings : closing_phase(*s.display, *s.window);
-      if (phase == Closing::Greetings && !s.greetings) s.greetings = Clock::now();
-      const Clock::duration since = s.greetings ? Clock::now() - *s.greetings : 0s;
-      if (s.fault && s.fault(s, phase, since)) s.faulted = Clock::now();
+      if (!s.window && s.program->window_ready()) s.window = s.display->find_window("Kelmori");
+      if (!s.window) continue;
+      if (s.fault && !s.faulted) {
+        s.faulted = s.fault(s, since_start);
+      } else if (s.faulted && !s.released && !s.display->find_window("Kelmori")) {
+        // The window went at the fault: the program is winding up, and may now write its last
+        // sound.
+        s.device->release();
+        s.released = true;
+      } else if (!s.fault && !s.device && !s.greetings) {
+        s.greetings = s.shows(Closing::Greetings, since_start);
+      }
     }
     if (!running || Clock::now() > give_up) break;
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(50ms);
   }
 
   for (Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);
-    EXPECT_TRUE(s.ended) << "still running after 240 s";
+    ASSERT_TRUE(s.exit_code) << "still running after 240 s";
     EXPECT_EQ(s.exit_code, 0) << s.stderr_text();
     const std::vector<std::string> lines = lines_of(s.stderr_text());
     if (s.fault) {
-      // Ended at the fault: at once, and without a word.
+      // Ended at the fault, by the fault, without a word.
       EXPECT_TRUE(s.faulted) << "the fault's moment never came";
-      if (s.faulted && s.ended) {
-        EXPECT_LT(*s.ended - *s.faulted, 20s);
-      }
       EXPECT_EQ(lines, std::vector<std::string>{});
       continue;
     }
-    // Played to the end, with one line about the sound; the tune and the last pause still
-    // took their time on the timer that stands in for the device.
-    ASSERT_TRUE(s.greetings) << "the greetings never showed";
-    if (s.ended) {
-      EXPECT_GE(*s.ended - *s.greetings, 11s);
-    }
+    // Played to the end, with one line about the sound. The tune and the last pause still took
+    // their time on the timer that stands in for the device: without them the demo would end
+    // some ten seconds sooner than its 69.5.
     if (s.device) {
-      EXPECT_TRUE(s.device->vanished()) << "the tune never sounded";
+      EXPECT_TRUE(s.device->reached()) << "the tune never sounded";
+    } else {
+      EXPECT_TRUE(s.greetings) << "the greetings never showed";
     }
+    EXPECT_GE(*s.lasted, 64s);
     ASSERT_EQ(lines.size(), 1u) << s.stderr_text();
     EXPECT_NE(lines[0].find(s.device ? "sound device" : "no sound"), std::string::npos) << lines[0];
   }

@@ -23,6 +23,9 @@ extern char** environ;
 namespace kelmori::testing {
 namespace {
 
+// What the program says, with KELMORI_FIRST_FRAME_LOG set, once its first frame is on view.
+constexpr const char* kFirstFrameLine = "kelmori: first frame on view at ";
+
 ::Display* connection(void* x) {
   return static_cast<::Display*>(x);
 }
@@ -166,12 +169,14 @@ void VirtualDisplay::close(unsigned long window) {
 }
 
 Program::Program(const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& env, const std::string& stderr_path) {
-  std::vector<std::string> environment;
+                 const std::map<std::string, std::string>& env, const std::string& stderr_path)
+    : m_stderr_path(stderr_path) {
+  std::vector<std::string> environment{"KELMORI_FIRST_FRAME_LOG=1"};
   for (const std::string& entry : inherited_environment()) {
     const std::string name = entry.substr(0, entry.find('='));
     // The program sees the test's display only, never the desktop the tests may run on.
-    if (env.count(name) == 0 && name != "DISPLAY" && name != "WAYLAND_DISPLAY") {
+    if (env.count(name) == 0 && name != "DISPLAY" && name != "WAYLAND_DISPLAY" &&
+        name != "KELMORI_FIRST_FRAME_LOG") {
       environment.push_back(entry);
     }
   }
@@ -213,6 +218,22 @@ std::optional<int> Program::wait_for_exit(std::chrono::milliseconds timeout) {
 
 void Program::signal(int number) {
   if (running()) kill(m_pid, number);
+}
+
+bool Program::window_ready() const {
+  std::ifstream in(m_stderr_path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(kFirstFrameLine, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<unsigned long> wait_for_window(VirtualDisplay& display, Program& program,
+                                             std::chrono::milliseconds timeout) {
+  const bool ready =
+      poll_for(timeout, [&] { return program.window_ready() || !program.running(); });
+  if (!ready || !program.window_ready()) return {};
+  return poll_for(timeout, [&] { return display.find_window("Kelmori"); });
 }
 
 std::optional<PixelRect> picture_rect(const Screenshot& shot) {
@@ -272,7 +293,9 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("CRITICAL:", 0) != 0) lines.push_back(line);
+    if (line.rfind("CRITICAL:", 0) != 0 && line.rfind(kFirstFrameLine, 0) != 0) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }

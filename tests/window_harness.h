@@ -53,7 +53,8 @@ class VirtualDisplay {
   void* m_x = nullptr;  // the connection, a Display*
 };
 
-// The program, started with arguments and extra environment; stderr goes to a file.
+// The program, started with arguments and extra environment; stderr goes to a file. It runs
+// with KELMORI_FIRST_FRAME_LOG set, so that it says when its first frame is on view.
 class Program {
  public:
   Program(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
@@ -66,11 +67,21 @@ class Program {
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   bool running();
   void signal(int number);
+  pid_t pid() const { return m_pid; }
+  // Whether the program has said that its first frame is on view. From then on its window is
+  // the one it keeps: SDL replaces the first one with another where it sets up OpenGL.
+  bool window_ready() const;
 
  private:
   pid_t m_pid = -1;
   std::optional<int> m_exit;
+  std::string m_stderr_path;
 };
+
+// The program's window on the display, once the program has said it is ready; nothing when it
+// says so only after the timeout, or exits first.
+std::optional<unsigned long> wait_for_window(VirtualDisplay& display, Program& program,
+                                             std::chrono::milliseconds timeout);
 
 // The bounding box of everything not black: the picture, when its background is a colour.
 std::optional<PixelRect> picture_rect(const Screenshot& shot);
@@ -86,7 +97,8 @@ struct NativePicture {
 };
 NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int width, int height);
 
-// The lines of a text, without SDL's notices about the disk audio driver.
+// The lines of a text, without SDL's notices about the disk audio driver and the program's line
+// about its first frame.
 std::vector<std::string> lines_of(const std::string& text);
 // 50 ms.
 void wait_a_moment();

@@ -1,8 +1,12 @@
-// The window host's parts that need no window: where the picture goes, how it is scaled, what
-// the keys mean, the real-time clock and the machine shared by the program's and the window's
-// threads.
+// The window host's parts that need no window: where the picture goes, how it is scaled,
+// whether there is a GPU, what the keys mean, the real-time clock and the machine shared by the
+// program's and the window's threads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -12,6 +16,7 @@
 #include "host/scaling/surface_scaler.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
+#include "host/window/gpu_signs.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_machine.h"
 #include "runtime/music_player.h"
@@ -328,6 +333,38 @@ TEST(SurfaceScaler, ClipsAPictureLargerThanTheOutput) {
   // The middle of the page, unscaled.
   EXPECT_EQ(out[200 + 0], colours[page[165 * 640 + 220]]);
   EXPECT_EQ(out[200 + 149 * 200 + 199], colours[page[(165 + 149) * 640 + 220 + 199]]);
+}
+
+// ---- Whether there is a GPU ----------------------------------------------------------------
+
+TEST(GpuSigns, ARenderNodeOrNvidiasDeviceIsAGpuADisplayOnlyDeviceIsNot) {
+  namespace fs = std::filesystem;
+  const fs::path dev = fs::temp_directory_path() / ("kelmori-dev-" + std::to_string(getpid()));
+  const struct {
+    const char* name;
+    std::vector<std::string> nodes;
+    bool gpu;
+  } cases[] = {
+      {"no dri folder", {}, false},
+      {"an empty dri folder", {"dri/"}, false},
+      {"a display-only device", {"dri/card0", "dri/by-path/"}, false},
+      {"a render node", {"dri/card0", "dri/renderD128"}, true},
+      {"NVIDIA's control device", {"nvidiactl", "nvidia0"}, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dev);
+    fs::create_directories(dev);
+    for (const std::string& node : c.nodes) {
+      if (node.back() == '/') {
+        fs::create_directories(dev / node);
+      } else {
+        fs::create_directories((dev / node).parent_path());
+        std::ofstream(dev / node).put('\0');
+      }
+    }
+    EXPECT_EQ(has_gpu_device(dev), c.gpu) << c.name;
+  }
+  fs::remove_all(dev);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

@@ -48,8 +48,8 @@ class WindowRun : public ::testing::Test {
     return std::make_unique<Program>(arguments, env, m_folder + "/stderr.txt");
   }
 
-  unsigned long wait_for_window() {
-    const auto window = poll_for(kStartTimeout, [&] { return s_display->find_window("Kelmori"); });
+  unsigned long wait_for_window(Program& program) {
+    const auto window = testing::wait_for_window(*s_display, program, kStartTimeout);
     if (!window) throw std::runtime_error("no window appeared");
     return *window;
   }
@@ -90,7 +90,7 @@ VirtualDisplay* WindowRun::s_display = nullptr;
 // own, with textures and a render target as on a GPU.
 class TitlePicture : public WindowRun, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(TitlePicture, AtSecondFourIsRedWithTheTitleAtRowTenIn4To3) {
+TEST_P(TitlePicture, ShowsATitleAtRowTenOnItsBackgroundIn4To3) {
 #if defined(__SANITIZE_ADDRESS__)
   // Mesa compiles its drawing code with LLVM, whose registration of unwind tables deadlocks in
   // AddressSanitizer's slow unwinder (fast_unwind_on_malloc=0, which the leak suppressions need).
@@ -99,15 +99,24 @@ TEST_P(TitlePicture, AtSecondFourIsRedWithTheTitleAtRowTenIn4To3) {
   std::map<std::string, std::string> env;
   if (!GetParam().empty()) env["SDL_RENDER_DRIVER"] = GetParam();
   auto program = start({"--window", "1000x600", "--fps", "30"}, "disk", env);
-  const unsigned long window = wait_for_window();
+  const unsigned long window = wait_for_window(*program);
 
-  const std::string title = std::string(9, ' ') + "Vi fra Kelmori Utd. pr\x91senterer";
+  // Each of the three titles stands at row 10 for a second or two, on the background of the
+  // second it is shown in: any frame of one of them will do, however seldom the test looks.
+  const std::string titles[] = {"Vi fra Kelmori Utd. pr\x91senterer",
+                                "Monokrom gr\x9Bn KU oldschool pis", "ca. her"};
   PixelRect rect;
-  const auto red = wait_for_picture(window, kSceneTimeout, [&](const NativePicture& p, auto& r) {
+  std::uint8_t background = 0;
+  const auto titled = wait_for_picture(window, kSceneTimeout, [&](const NativePicture& p, auto& r) {
     rect = r;
-    return p.pixels[0] == 4 && screen_row(p.view(), 10) == title;
+    background = p.pixels[0];
+    const std::string row = screen_row(p.view(), 10);
+    return background >= 1 && background <= 9 &&
+           std::any_of(std::begin(titles), std::end(titles), [&](const std::string& title) {
+             return row == std::string(9, ' ') + title;
+           });
   });
-  ASSERT_TRUE(red) << "no frame with the red background and the title";
+  ASSERT_TRUE(titled) << "no frame with a title on its background";
 
   // Letterboxed in the 1000x600 window: 800x600, centred.
   EXPECT_EQ(rect.h, 600);
@@ -115,16 +124,16 @@ TEST_P(TitlePicture, AtSecondFourIsRedWithTheTitleAtRowTenIn4To3) {
   EXPECT_NEAR(rect.x, (1000 - rect.w) / 2, 1);
   EXPECT_EQ(rect.y, 0);
 
-  // Outside the title's cells everything is colour 4; the cells read back as the title.
+  // Outside the title's cells everything is the background; the cells read back as the title.
   int stray = 0;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const bool in_title = y >= 72 && y < 80 && x >= 72;
-      if (!in_title && red->pixels[y * 320 + x] != 4) ++stray;
+      if (!in_title && titled->pixels[y * 320 + x] != background) ++stray;
     }
   }
   EXPECT_EQ(stray, 0);
-  const std::vector<std::string> text = screen_text(red->view());
+  const std::vector<std::string> text = screen_text(titled->view());
   for (int row = 1; row <= 25; ++row) {
     if (row == 10) continue;
     EXPECT_EQ(text[row - 1], "") << "row " << row;
@@ -150,7 +159,7 @@ class BreakKeys : public WindowRun,
 
 TEST_P(BreakKeys, ShowTheMessageAndTheNextKeyEndsWithZero) {
   auto program = start({"--window", "1000x600", "--fps", "30"}, "dummy");
-  const unsigned long window = wait_for_window();
+  const unsigned long window = wait_for_window(*program);
   wait_for_title(window);
 
   s_display->press(window, GetParam());
@@ -180,7 +189,7 @@ class Endings : public WindowRun, public ::testing::WithParamInterface<Ending> {
 
 TEST_P(Endings, EndTheProgramWithZero) {
   auto program = start({"--window", "800x600", "--fps", "30"});
-  const unsigned long window = wait_for_window();
+  const unsigned long window = wait_for_window(*program);
   wait_for_title(window);
   switch (GetParam()) {
     case Ending::CloseButton:
@@ -202,18 +211,25 @@ INSTANTIATE_TEST_SUITE_P(Window, Endings,
 
 TEST_F(WindowRun, PauseKeyHoldsThePictureUntilAnotherKey) {
   auto program = start({"--window", "800x600", "--fps", "30"}, "dummy");
-  const unsigned long window = wait_for_window();
+  const unsigned long window = wait_for_window(*program);
   wait_for_title(window);
   s_display->press(window, {"Pause"});
 
-  // Held: the background, the whole seconds elapsed, stays while the seconds go by.
-  const auto held = wait_for_picture(window, kStartTimeout, [](auto&, auto&) { return true; });
-  ASSERT_TRUE(held);
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (std::chrono::steady_clock::now() < deadline) wait_a_moment();
-  const auto later = wait_for_picture(window, kStartTimeout, [](auto&, auto&) { return true; });
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->pixels[0], held->pixels[0]);
+  // Held: the background, the whole seconds elapsed, stays while the seconds go by. The key
+  // takes effect when the program next looks, so the picture counts as held once two looks at
+  // least two seconds apart see the same one; a program that went on would have changed it.
+  std::optional<NativePicture> held;
+  auto held_since = std::chrono::steady_clock::now();
+  const auto still = wait_for_picture(window, kSceneTimeout, [&](const NativePicture& p, auto&) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!held || held->pixels != p.pixels) {
+      held = p;
+      held_since = now;
+      return false;
+    }
+    return now - held_since >= 2s;
+  });
+  ASSERT_TRUE(still) << "the picture never stood still";
 
   // Another key goes on; the clock ran meanwhile, so the colour moves on at once.
   s_display->press(window, {"space"});
@@ -224,9 +240,22 @@ TEST_F(WindowRun, PauseKeyHoldsThePictureUntilAnotherKey) {
   EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
 }
 
+// No GPU here: the window decides so before any OpenGL driver is loaded (Mesa's software one
+// would map libLLVM and its drivers into the process).
+TEST_F(WindowRun, WithoutAGpuLoadsNoOpenGlDriver) {
+  auto program = start({"--window", "640x480"}, "dummy");
+  wait_for_window(*program);
+  const std::string maps = read_file("/proc/" + std::to_string(program->pid()) + "/maps");
+  for (const char* library : {"libGL", "libEGL", "libLLVM", "_dri.so"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+  }
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+}
+
 TEST_F(WindowRun, WithoutSoundDeviceItSaysSoOnceAndPlays) {
   auto program = start({"--window", "800x600", "--fps", "30"}, "no-such-driver");
-  const unsigned long window = wait_for_window();
+  const unsigned long window = wait_for_window(*program);
   wait_for_title(window);
   program->signal(SIGTERM);
   EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
@@ -298,7 +327,7 @@ TEST_F(WindowRun, WholeRunShowsTheClosingScreenPlaysTheRecordersTuneAndEndsWithZ
   const Reference reference = reference_run(30);
   // The default window on this 1280x1024 screen is 1280x960: the 640x480 mode at exactly 2x.
   auto program = start({"--fps", "30"});
-  const unsigned long window = wait_for_window();
+  const unsigned long window = wait_for_window(*program);
 
   const auto closing = poll_for(std::chrono::seconds(180), [&]() -> std::optional<bool> {
     const auto shot = s_display->grab(window);

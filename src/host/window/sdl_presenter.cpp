@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/window/gpu_signs.h"
 #include "runtime/palette.h"
 
 namespace kelmori {
@@ -62,11 +63,14 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit)
   // A window surface, here or under SDL's software renderer, goes to the X server as shared
   // memory, not through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // A renderer named in SDL_RENDER_DRIVER is used as it is; otherwise one that would draw in
-  // software gives way to the window's surface.
+  // A renderer named in SDL_RENDER_DRIVER is used as it is. Otherwise none is made where the
+  // machine shows that OpenGL could only draw in software, and one that turns out to draw in
+  // software anyway gives way to the window's surface.
   const bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  m_renderer =
-      SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (named || !opengl_would_be_software(gpu_signs(m_window))) {
+    m_renderer =
+        SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  }
   if (m_renderer == nullptr && named) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
   if (m_renderer != nullptr && !named && renders_in_software(m_renderer)) {
     SDL_DestroyRenderer(m_renderer);

@@ -23,8 +23,9 @@ struct WindowSettings {
 // through the palette into a streaming texture at its native size; a present repeats its pixels
 // into integer blocks on a render target and filters that smoothly onto the letterboxed
 // picture, or copies them straight when the picture is an exact multiple. Where drawing would
-// fall back to a software rasteriser (no GPU, or under Xvfb), the same picture is scaled on the
-// CPU straight into the window's surface instead, which costs a fraction of the time. SDL's
+// fall back to a software rasteriser (no GPU, or under Xvfb), told where it can be before any
+// OpenGL driver is loaded, the same picture is scaled on the CPU straight into the window's
+// surface instead, which costs a fraction of the time. SDL's
 // video must be initialised; everything here runs on the thread that did so.
 class SdlPresenter {
  public:
@@ -37,6 +38,8 @@ class SdlPresenter {
   // How often the window's display refreshes, in Hz; 60 where SDL reports nothing.
   int refresh_rate() const;
   void toggle_fullscreen();
+  // Takes the window off the screen at once, before the sound and the program are wound up.
+  void hide() { SDL_HideWindow(m_window); }
   // The picture to show from the next present on.
   void set_picture(const FrameView& view);
   // The window was uncovered or changed size: the next present draws again.

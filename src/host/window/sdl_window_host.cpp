@@ -190,7 +190,9 @@ int play_in_window(const Options& options) {
   }
 
   if (closed) {
-    // At once: silence, and the program unwinds at its next call.
+    // At once: the window goes, the sound falls silent, and the program unwinds at its next
+    // call.
+    window->hide();
     if (audio) audio->stop();
     machine.close();
   }
