@@ -144,6 +144,7 @@ struct Scenario {
   bool faulted = false, released = false, greetings = false;
   std::optional<Clock::duration> lasted;  // from the program's start to its exit, as seen here
   std::optional<int> exit_code;
+  int exit_status = 0;  // the one expected, as a shell reports it
 
   Scenario(std::string what, std::string audio_driver, int loud_samples = 0,
            PipeDevice::Then then = PipeDevice::Then::GoAway,
@@ -195,6 +196,7 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
                            s.program->signal(SIGTERM);
                            return true;
                          });
+  scenarios.back().exit_status = 128 + SIGTERM;  // ended by the signal
 
   const auto started = Clock::now();
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
@@ -245,7 +247,7 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
   for (Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);
     ASSERT_TRUE(s.exit_code) << "still running after 240 s";
-    EXPECT_EQ(s.exit_code, 0) << s.stderr_text();
+    EXPECT_EQ(s.exit_code, s.exit_status) << s.stderr_text();
     const std::vector<std::string> lines = lines_of(s.stderr_text());
     if (s.fault) {
       // Ended at the fault, by the fault, without a word.

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "command_line.h"
@@ -165,19 +166,25 @@ TEST(VideoTargets, AFailedRunKeepsTheFileThatWasThere) {
   fs::remove_all(out);
 }
 
+// Starts the program with the arguments, not waiting for it.
+pid_t start_kelmori(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), KELMORI_BINARY);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, KELMORI_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
 TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
   const fs::path out = scratch("interrupted");
   const fs::path target = out / "demo.mp4";
   std::ofstream(target) << "the old video";
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    const std::string binary = KELMORI_BINARY;
-    const std::string record = target.string();
-    std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>("--record"),
-                               const_cast<char*>(record.c_str()), const_cast<char*>("--quiet"),
-                               nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid = start_kelmori({"--record", target.string(), "--quiet"});
+    ASSERT_GT(pid, 0);
     // Wait for the temporary file beside the target: then the run is under way (a whole
     // run at the default size takes many seconds).
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -191,6 +198,28 @@ TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4"}));
     EXPECT_EQ(read_file(target), "the old video");
+  }
+  fs::remove_all(out);
+}
+
+TEST(Recorder, AnInterruptedFolderRecordingRemovesItsFramesAndEndsByTheSignal) {
+  const fs::path out = scratch("interrupted-folder");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    // The 51st frame's file is a pipe no one reads: the recording stops at it until the signal
+    // comes, so it is interrupted with 50 frames written, however fast the machine.
+    ASSERT_EQ(mkfifo((out / "frame-000050.png").c_str(), 0644), 0);
+    const pid_t pid = start_kelmori({"--record", out.string(), "--quiet"});
+    ASSERT_GT(pid, 0);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(out / "frame-000049.png") && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(names_in(out), std::vector<std::string>{});
   }
   fs::remove_all(out);
 }

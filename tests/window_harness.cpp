@@ -205,7 +205,7 @@ bool Program::running() {
   if (m_exit) return false;
   int status = 0;
   if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
-  m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return false;
 }
 

@@ -63,7 +63,8 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // The exit code once it has exited within the timeout (-1 after a signal).
+  // The exit status once it has exited within the timeout, as a shell reports it: 128 plus
+  // the signal's number when a signal ended it.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   bool running();
   void signal(int number);

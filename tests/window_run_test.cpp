@@ -182,27 +182,32 @@ INSTANTIATE_TEST_SUITE_P(Window, BreakKeys,
                                            std::vector<std::string>{"Control_L", "Pause"},
                                            std::vector<std::string>{"Control_R", "Scroll_Lock"}));
 
-// Closing the window and the termination signals end the program at once, with code 0.
+// Closing the window ends the program at once with code 0; SIGINT and SIGTERM end it at once
+// too, by the signal, as a shell sees it (130, 143), and without a word.
 enum class Ending { CloseButton, Interrupt, Terminate };
 
 class Endings : public WindowRun, public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(Endings, EndTheProgramWithZero) {
+TEST_P(Endings, EndTheProgramAtOnceWithTheirStatus) {
   auto program = start({"--window", "800x600", "--fps", "30"});
   const unsigned long window = wait_for_window(*program);
   wait_for_title(window);
+  int status = 0;
   switch (GetParam()) {
     case Ending::CloseButton:
       s_display->close(window);
       break;
     case Ending::Interrupt:
       program->signal(SIGINT);
+      status = 128 + SIGINT;
       break;
     case Ending::Terminate:
       program->signal(SIGTERM);
+      status = 128 + SIGTERM;
       break;
   }
-  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), status);
+  EXPECT_EQ(lines_of(stderr_text()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Endings,
@@ -237,7 +242,7 @@ TEST_F(WindowRun, PauseKeyHoldsThePictureUntilAnotherKey) {
     return p.pixels[0] != held->pixels[0];
   }));
   program->signal(SIGTERM);
-  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 128 + SIGTERM);
 }
 
 // No GPU here: the window decides so before any OpenGL driver is loaded (Mesa's software one
@@ -258,7 +263,7 @@ TEST_F(WindowRun, WithoutSoundDeviceItSaysSoOnceAndPlays) {
   const unsigned long window = wait_for_window(*program);
   wait_for_title(window);
   program->signal(SIGTERM);
-  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 128 + SIGTERM);
   const auto lines = lines_of(stderr_text());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("no sound"), std::string::npos) << lines[0];

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     if (!options.record) return play_in_window(options);
     return record(options);
   } catch (const Interrupted& stop) {
-    std::fprintf(stderr, "kelmori: interrupted; nothing was written\n");
+    if (options.record) std::fprintf(stderr, "kelmori: interrupted; nothing was written\n");
     die_of_signal(stop.signal());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kelmori: %s\n", error.what());

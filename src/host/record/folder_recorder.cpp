@@ -9,6 +9,7 @@
 #include "host/record/png_writer.h"
 #include "host/record/progress.h"
 #include "host/record/wav_writer.h"
+#include "host/signals/interrupt.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
@@ -35,25 +36,29 @@ int record_to_folder(const Options& options, const std::string& folder) {
                              (error ? error.message() : "a file of that name is in the way"));
   }
   const fs::path base(folder);
-  // Frames begun so far, the one being written included: a recording that fails part-way
-  // (the disk full, say) removes them again rather than leave a partial recording behind.
+  InterruptGuard interrupts;
+  // Frames begun so far, the one being written included: a recording that fails or is
+  // interrupted part-way removes them again rather than leave a partial recording behind.
   std::int64_t begun = 0;
   bool audio_begun = false;
   try {
     Progress progress(progress_style(options.quiet), folder, kDemoSeconds);
     VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
                            [&](std::int64_t index, const FrameView& view) {
+                             throw_if_interrupted();
                              begun = index + 1;
                              write_png((base / frame_file_name(index)).string(), view);
                              progress.update(static_cast<double>(index + 1) / options.fps);
                            });
     Runtime runtime(machine);
     const int exit_code = runtime.run(title_sequence);
+    throw_if_interrupted();
     // The sound of the whole run, from its start to its end, on the frames' clock.
     const ToneSettings tone = options.tone();
     audio_begun = true;
     write_wav((base / kAudioFileName).string(),
               render_tone_changes(machine.tone_changes(), machine.now(), tone), tone.sample_rate);
+    throw_if_interrupted();
     progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps);
     return exit_code;
   } catch (const std::exception& failure) {
@@ -64,6 +69,8 @@ int record_to_folder(const Options& options, const std::string& folder) {
       fs::remove(base / kAudioFileName, error);
     }
     if (created) fs::remove(base, error);  // only when nothing else is in it
+    // A write cut short by the signal ends by the signal, not as a failure of its own.
+    throw_if_interrupted();
     throw std::runtime_error(std::string(failure.what()) + "; the partial recording was removed");
   }
 }

@@ -11,7 +11,8 @@ std::string frame_file_name(std::int64_t index);
 
 // Runs the demo on virtual time and writes what is on view into a folder: one PNG per frame,
 // frame-000000.png onwards, and audio.wav. Returns the program's exit code; throws
-// std::runtime_error when the output cannot be written.
+// std::runtime_error when the output cannot be written and Interrupted when asked to stop,
+// having removed the files it wrote either way.
 int record_to_folder(const Options& options, const std::string& folder);
 
 }  // namespace kelmori

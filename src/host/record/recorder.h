@@ -7,7 +7,7 @@ namespace kelmori {
 
 // Records what --record names: a folder of frames, one video file or one picture (see
 // RecordTarget). Returns the program's exit code; throws std::runtime_error when the output
-// cannot be written and Interrupted when a video or picture recording is asked to stop.
+// cannot be written and Interrupted when asked to stop.
 int record(const Options& options);
 
 }  // namespace kelmori

@@ -52,6 +52,10 @@ void throw_if_interrupted() {
   if (g_signal != 0) throw Interrupted(g_signal);
 }
 
+int pending_interrupt() {
+  return g_signal;
+}
+
 void remove_on_second_signal(const char* path) {
   g_has_cleanup = 0;
   if (path == nullptr || std::strlen(path) >= sizeof g_cleanup) return;

@@ -28,6 +28,8 @@ class InterruptGuard {
 };
 
 void throw_if_interrupted();
+// The signal that asked to stop, or 0 while none has.
+int pending_interrupt();
 
 // The file to remove should the process be ended by a second signal; nullptr for none. The
 // text is copied.

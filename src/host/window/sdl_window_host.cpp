@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo/scenes.h"
+#include "host/signals/interrupt.h"
 #include "host/sound/sdl_audio.h"
 #include "host/sound/silent_ticker.h"
 #include "host/window/first_frame_log.h"
@@ -86,6 +87,10 @@ class ProgramThread {
 }  // namespace
 
 int play_in_window(const Options& options) {
+  // SIGINT, SIGTERM and SIGHUP end the window like closing it, and then the process by the
+  // signal, as a shell expects; SDL's own handlers would make them a plain quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  InterruptGuard interrupts;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     say_no_display(SDL_GetError());
     return 1;
@@ -127,10 +132,14 @@ int play_in_window(const Options& options) {
   bool sound_lost = false;
   auto next_refresh = steady_clock::now();
   while (!closed && !program.ended()) {
+    if (pending_interrupt() != 0) {
+      closed = true;
+      break;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       switch (event.type) {
-        case SDL_QUIT:  // also SIGINT and SIGTERM
+        case SDL_QUIT:
           closed = true;
           break;
         case SDL_WINDOWEVENT:
@@ -196,7 +205,10 @@ int play_in_window(const Options& options) {
     if (audio) audio->stop();
     machine.close();
   }
-  return program.join();
+  const int exit_code = program.join();
+  // The window goes and SDL quits as this unwinds; the process then ends by the signal.
+  throw_if_interrupted();
+  return exit_code;
 }
 
 }  // namespace kelmori
