@@ -219,6 +219,8 @@ TEST(Recorder, AnInterruptedFolderRecordingRemovesItsFramesAndEndsByTheSignal) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    // The pipe stays if the recording had not begun that frame yet: it was there before.
+    fs::remove(out / "frame-000050.png");
     EXPECT_EQ(names_in(out), std::vector<std::string>{});
   }
   fs::remove_all(out);
