@@ -255,7 +255,7 @@ TEST_F(WindowRun, WithoutAGpuLoadsNoOpenGlDriver) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
   }
   program->signal(SIGTERM);
-  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 128 + SIGTERM);
 }
 
 TEST_F(WindowRun, WithoutSoundDeviceItSaysSoOnceAndPlays) {
