@@ -17,7 +17,7 @@ PREFIX ?= /usr/local
 WEB_PACKAGES := emscripten
 
 .PHONY: all deps deps-web build web web-serve web-node run test test-node test-sanitize fuzz \
-        test-valgrind bench clean install
+        test-valgrind bench bench-web clean install
 
 all: build
 
@@ -99,6 +99,11 @@ fuzz: deps
 # memcpy, recording speed and memory, the window host's CPU, memory and start-up under Xvfb.
 bench: build
 	bench/run.sh build
+
+# The WebAssembly build's figures: each scene frame under node beside the native one.
+bench-web: build web-node
+	cmake --build --preset web --target kelmori-node-bench -j $(JOBS)
+	node bench/node/frame_ratio.js build build-web
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"

@@ -1,11 +1,11 @@
 #pragma once
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 
+#include "demo/scenes.h"
 #include "runtime/machine.h"
+#include "runtime/runtime.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -21,14 +21,17 @@ namespace kelmori {
 // every reading after it, so the scene stays inside one window of its timeline (the title
 // prints its text, no scene ends by time) and reads the clock exactly as often as it does in
 // the demo.
+//
+// `State` is Google Benchmark's benchmark::State, or whatever times the frames where Google
+// Benchmark is not built (the WebAssembly build): KeepRunning(), PauseTiming(), ResumeTiming().
+template <class State>
 class FrameMachine : public Machine {
  public:
   struct FramesDone {};
   struct RunDone {};
 
   // `resuming`: the timer was paused by the run before this one.
-  FrameMachine(benchmark::State& state, double seconds_into_scene, int frames_per_run,
-               bool resuming)
+  FrameMachine(State& state, double seconds_into_scene, int frames_per_run, bool resuming)
       : m_state(state),
         m_later_ticks(static_cast<std::int64_t>(seconds_into_scene * kTimerHz) /
                       kCountsPerSystemTick),
@@ -62,11 +65,46 @@ class FrameMachine : public Machine {
     return 0;
   }
 
-  benchmark::State& m_state;
+  State& m_state;
   std::int64_t m_later_ticks;
   int m_frames_left;
   bool m_resuming;
   bool m_first_reading = true;
+};
+
+// One pass of a scene's loop as the demo runs it, drawing and clock readings included: the
+// real scene procedure runs on a FrameMachine, which ends one iteration at every page copy. The
+// scene's set-up and its first frame come before the first iteration. The scene starts afresh
+// every 900 frames, its 15 seconds at 60 frames a second.
+template <class State>
+void run_scene_frames(State& state, void (*scene)(Runtime&), double seconds_in) {
+  constexpr int kFramesPerRun = 900;
+  bool resuming = false;
+  for (;;) {
+    FrameMachine<State> machine(state, seconds_in, kFramesPerRun, resuming);
+    Runtime runtime(machine);
+    try {
+      scene(runtime);
+    } catch (const typename FrameMachine<State>::FramesDone&) {
+      return;
+    } catch (const typename FrameMachine<State>::RunDone&) {
+      resuming = true;
+    }
+  }
+}
+
+// The scene frames the benchmarks time: the title at 3.5 s prints title text 1; the animated
+// scenes at 5 s of their 15.
+struct SceneFrame {
+  const char* name;
+  void (*scene)(Runtime&);
+  double seconds_in;
+};
+inline constexpr SceneFrame kSceneFrames[] = {
+    {"BM_Frame/title", title_sequence, 3.5},
+    {"BM_Frame/blob", blob_scene, 5.0},
+    {"BM_Frame/wave_ring", wave_ring_scene, 5.0},
+    {"BM_Frame/cube", cube_scene, 5.0},
 };
 
 }  // namespace kelmori
