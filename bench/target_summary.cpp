@@ -38,10 +38,10 @@ void TargetSummary::print(std::FILE* out) const {
     const char* peer;
   };
   const Target targets[] = {
-      {"BM_Frame/title", 1.5, "BM_SdlPeer/title"},
-      {"BM_Frame/cube", 2.0, "BM_SdlPeer/star"},
-      {"BM_Frame/wave_ring", 4.0, "BM_SdlPeer/star"},
-      {"BM_Frame/blob", 5.0, "BM_SdlPeer/star"},
+      {"BM_Frame/title", 1.2, "BM_SdlPeer/title"},
+      {"BM_Frame/cube", 1.5, "BM_SdlPeer/star"},
+      {"BM_Frame/wave_ring", 3.0, "BM_SdlPeer/star"},
+      {"BM_Frame/blob", 4.0, "BM_SdlPeer/star"},
   };
   std::fprintf(out, "\nTargets (BM_MemoryFloor = %.0f ns)\n", floor);
   std::fprintf(out, "%-20s %9s %8s %8s %5s   %-18s %9s %8s %5s\n", "frame", "ns", "x floor",

@@ -1,8 +1,8 @@
 #include <array>
-#include <cmath>
 
 #include "demo/elapsed.h"
 #include "demo/scenes.h"
+#include "runtime/numeric.h"
 
 namespace kelmori {
 
@@ -31,7 +31,10 @@ void blob_scene(Runtime& rt) {
   struct Ray {
     Extended cos, sin;
   };
-  const auto ray = [](Extended angle) { return Ray{std::cos(angle), std::sin(angle)}; };
+  const auto ray = [](Extended angle) {
+    const SineCosine turn = sine_cosine(angle);
+    return Ray{turn.cosine, turn.sine};
+  };
   std::array<Ray, 25> chord_start{};
   std::array<Ray, 25> chord_end{};
   for (float k = 1; k <= 23; ++k) {

@@ -1,10 +1,10 @@
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
 #include "demo/elapsed.h"
 #include "demo/scenes.h"
+#include "runtime/numeric.h"
 
 namespace kelmori {
 namespace {
@@ -115,12 +115,15 @@ void cube_scene(Runtime& rt) {
     z_angle = static_cast<float>(Extended{z_angle} + z_increment);
     y_angle = static_cast<float>(Extended{y_angle} + y_increment);
     x_angle = static_cast<float>(Extended{x_angle} + x_increment);
-    const Extended ca = static_cast<float>(std::cos(Extended{z_angle}));
-    const Extended sa = static_cast<float>(std::sin(Extended{z_angle}));
-    const Extended cb = static_cast<float>(std::cos(Extended{y_angle}));
-    const Extended sb = static_cast<float>(std::sin(Extended{y_angle}));
-    const Extended cc = static_cast<float>(std::cos(Extended{x_angle}));
-    const Extended sc = static_cast<float>(std::sin(Extended{x_angle}));
+    const SineCosine z_turn = sine_cosine(Extended{z_angle});
+    const SineCosine y_turn = sine_cosine(Extended{y_angle});
+    const SineCosine x_turn = sine_cosine(Extended{x_angle});
+    const Extended ca = static_cast<float>(z_turn.cosine);
+    const Extended sa = static_cast<float>(z_turn.sine);
+    const Extended cb = static_cast<float>(y_turn.cosine);
+    const Extended sb = static_cast<float>(y_turn.sine);
+    const Extended cc = static_cast<float>(x_turn.cosine);
+    const Extended sc = static_cast<float>(x_turn.sine);
 
     // Rx(x-angle) . Ry(-y-angle) . Rz(z-angle): the turn about z comes first.
     const Extended m11 = static_cast<float>(ca * cb);

@@ -1,8 +1,8 @@
 #include <array>
-#include <cmath>
 
 #include "demo/elapsed.h"
 #include "demo/scenes.h"
+#include "runtime/numeric.h"
 
 namespace kelmori {
 
@@ -29,13 +29,15 @@ void wave_ring_scene(Runtime& rt) {
   const auto outer = [&](Extended k) {
     const Extended angle = k * step + phase;
     const Extended rho = radius[round_to_int16(k)];
-    return Point{static_cast<float>(std::cos(angle) * rho + centre_x),
-                 static_cast<float>(std::sin(angle) * rho + centre_y)};
+    const SineCosine turn = sine_cosine(angle);
+    return Point{static_cast<float>(turn.cosine * rho + centre_x),
+                 static_cast<float>(turn.sine * rho + centre_y)};
   };
   const auto inner = [&](Extended k) {
     const Extended angle = (k + Extended{0.5f}) * step + phase;
-    return Point{static_cast<float>(std::cos(angle) * inner_radius + centre_x),
-                 static_cast<float>(std::sin(angle) * inner_radius + centre_y)};
+    const SineCosine turn = sine_cosine(angle);
+    return Point{static_cast<float>(turn.cosine * inner_radius + centre_x),
+                 static_cast<float>(turn.sine * inner_radius + centre_y)};
   };
   const auto line = [&](Point from, Point to) { rt.line(from.x, from.y, to.x, to.y); };
   // Each point ends two lines; it is computed once a frame.
@@ -47,7 +49,7 @@ void wave_ring_scene(Runtime& rt) {
     phase = static_cast<float>(Extended{phase} + Extended{0.01f});
     for (float k = 1; k <= 12; ++k) {
       radius[round_to_int16(k)] =
-          static_cast<float>(std::sin(Extended{k} / divisor + Extended{phase} * 3) * 30 + 70);
+          static_cast<float>(sine(Extended{k} / divisor + Extended{phase} * 3) * 30 + 70);
     }
     for (float k = 1; k <= 12; ++k) {
       outer_point[round_to_int16(k)] = outer(k);

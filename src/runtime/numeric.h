@@ -33,4 +33,85 @@ inline Extended floor_value(Extended value) {
   return nearest > value ? nearest - 1 : nearest;
 }
 
+// The sine and cosine of one angle in radians, in extended precision.
+struct SineCosine {
+  Extended sine, cosine;
+};
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KELMORI_X87_SINE_COSINE 1
+#endif
+
+#if KELMORI_X87_SINE_COSINE
+namespace x87 {
+
+// The rounded sum of a and b, and what the rounding left out: their exact sum is sum + error.
+inline void two_sum(Extended a, Extended b, Extended& sum, Extended& error) {
+  sum = a + b;
+  const Extended b_part = sum - a;
+  error = (a - (sum - b_part)) + (b - b_part);
+}
+
+// The FPU's own FSINCOS, for an angle within about pi/4 of 0, where it is accurate to the
+// last bit or so. Farther out it reduces the angle with a 66-bit pi, which loses bits near
+// every multiple of pi/2, so the caller reduces the angle first.
+inline SineCosine fsincos(Extended x) {
+  Extended sine, cosine;
+  asm("fsincos" : "=t"(cosine), "=u"(sine) : "0"(x));
+  return {sine, cosine};
+}
+
+}  // namespace x87
+#endif
+
+// As accurate as the C library's sinl and cosl (within about one unit in the last place of
+// the extended format), several times faster on x87: the angle is reduced to within pi/4 of
+// 0 against a 144-bit pi/2, exactly enough for the whole range the scenes reach, and FSINCOS
+// does the rest. Beyond 2^24 radians, and where there is no x87, the C library's functions.
+inline SineCosine sine_cosine(Extended x) {
+#if KELMORI_X87_SINE_COSINE
+  constexpr Extended kQuarterPi = 0xc90fdaa22168c235p-64L;
+  constexpr Extended kTwoOverPi = 0xa2f9836e4e44152ap-64L;
+  // pi/2 as the sum of three parts; the first two have 40 significant bits, so that their
+  // products with a quadrant number below 2^24 are exact.
+  constexpr Extended kHalfPi1 = 0xc90fdaa221p-39L;
+  constexpr Extended kHalfPi2 = 0xd18469898cp-80L;
+  constexpr Extended kHalfPi3 = 0xc51701b839a25205p-144L;
+  constexpr Extended kLargest = 0x1p24L;
+  const Extended magnitude = std::fabs(x);
+  if (magnitude <= kQuarterPi) return x87::fsincos(x);
+  if (!(magnitude <= kLargest)) return {std::sin(x), std::cos(x)};
+  // x = n pi/2 + r: r as r_high + r_low, to twice the extended format's precision.
+  const Extended n = std::rint(x * kTwoOverPi);
+  const Extended first = x - n * kHalfPi1;  // exact: x lies within pi/4 of n * kHalfPi1
+  Extended high, low;
+  x87::two_sum(first, -(n * kHalfPi2), high, low);
+  Extended r_high, r_low;
+  x87::two_sum(high, -(n * kHalfPi3), r_high, r_low);
+  r_low += low;
+  const SineCosine r = x87::fsincos(r_high);
+  const Extended sine = r.sine + r.cosine * r_low;
+  const Extended cosine = r.cosine - r.sine * r_low;
+  switch (static_cast<std::int32_t>(n) & 3) {
+    case 0:
+      return {sine, cosine};
+    case 1:
+      return {cosine, -sine};
+    case 2:
+      return {-sine, -cosine};
+    default:
+      return {-cosine, sine};
+  }
+#else
+  return {std::sin(x), std::cos(x)};
+#endif
+}
+
+inline Extended sine(Extended x) {
+  return sine_cosine(x).sine;
+}
+inline Extended cosine(Extended x) {
+  return sine_cosine(x).cosine;
+}
+
 }  // namespace kelmori
