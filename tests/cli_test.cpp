@@ -38,6 +38,9 @@ TEST(CommandLine, BadOptionsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
       record + "--keys -1:break",
       record + "--frobnicate",
       record + "--record",
+      // A name whose extension is none that Kelmori writes, and that is not a folder.
+      "--record " + out.string() + ".avi.bak",
+      "--record " + out.string() + ".d",
       // Options of virtual time alone are refused by the window before it opens.
       "--keys 3:break",
       "--start-time 23:59:50",
@@ -67,6 +70,26 @@ TEST(Recorder, AFolderThatCannotBeWrittenIsAClearErrorWithExitOne) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("cannot"), std::string::npos) << result.output;
   fs::remove(blocker);
+}
+
+TEST(Recorder, AFolderNameWithADotIsAFolderWhereItSaysSo) {
+  // "out.d/" with its slash, and "old.d" that is a folder already; a short run each.
+  const fs::path named = scratch("named.d");
+  const fs::path existing = scratch("old.d");
+  fs::create_directory(existing);
+  for (const std::string& target : {named.string() + "/", existing.string()}) {
+    const Result result = run_kelmori("--record " + target + " --fps 10 --keys 0.5:break");
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_TRUE(fs::exists(fs::path(target) / "frame-000014.png")) << target;
+    EXPECT_TRUE(fs::exists(fs::path(target) / "audio.wav")) << target;
+  }
+  // The error names what can be written.
+  const Result result = run_kelmori("--record " + named.string() + ".txt");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.output.find(".mp4, .mkv, .webm, .avi, .gif or .png"), std::string::npos)
+      << result.output;
+  fs::remove_all(named);
+  fs::remove_all(existing);
 }
 
 TEST(Recorder, TheSameCommandTwiceGivesTheSameFilesByteForByte) {

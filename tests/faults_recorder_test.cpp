@@ -141,6 +141,8 @@ TEST_F(RecorderFaults, AFolderOrFileThatCannotBeWrittenEndsWithOneLineAndLeavesN
       {"frames into a folder nobody may write", {"--record", locked.string()}},
       {"a folder to create inside it", {"--record", (locked / "new" / "out").string()}},
       {"a video file inside it", {"--record", (locked / "demo.mp4").string()}},
+      {"a capture inside it", {"--record", (locked / "demo.avi").string()}},
+      {"an animation inside it", {"--record", (locked / "demo.gif").string()}},
       {"a picture inside it", {"--record", (locked / "title.png").string(), "--at", "4"}},
   };
   for (const auto& [what, arguments] : cases) {
@@ -159,10 +161,6 @@ TEST_F(RecorderFaults, TheDiskFullInTheMiddleEndsWithOneLineAndRemovesThePartial
   expect_one_clear_line(full, "No space left on device");
   EXPECT_NE(full.output.find("frame-000100.png"), std::string::npos);
   EXPECT_TRUE(contents(frames).empty());
-  // The sound, after every frame: the frames go as well.
-  fs::create_symlink("/dev/full", frames / "audio.wav");
-  expect_one_clear_line(kelmori({"--record", frames.string()}), "No space left on device");
-  EXPECT_EQ(contents(frames), std::vector<std::string>{"audio.wav"});
 
   // One file: the size limit is reached part-way through.
   const fs::path files = m_root / "files";

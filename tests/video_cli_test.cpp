@@ -69,6 +69,7 @@ TEST(VideoOptions, WrongCombinationsGetOneLineAndExitTwoBeforeAnythingIsWritten)
       "--record OUT/a.mp4 --size 640x480x",       //
       "--record OUT/a.mp4 --size +640x480",       //
       "--record OUT/frames --size 640x480",       // a folder keeps the native frames
+      "--record OUT/a.avi --size 640x480",        // and so does a lossless capture
       "--size 640x480",                           //
       "--record OUT/a.webm --size",               //
       "--record OUT/a.mkv --quiet --frobnicate",  //

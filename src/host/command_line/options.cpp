@@ -90,10 +90,13 @@ void check_combination(const Options& options) {
       (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
     bad("--fps max, --fullscreen, --window and --pixel-perfect are for the window, not --record");
   }
-  if (options.size && !(options.record && target != RecordTarget::Folder)) {
-    bad("--size goes with --record FILE.mp4, .mkv, .webm or .png");
+  if (options.size &&
+      !(options.record && target != RecordTarget::Folder && target != RecordTarget::Avi)) {
+    bad("--size goes with --record FILE.mp4, .mkv, .webm, .gif or .png; an .avi keeps the "
+        "native pixels");
   }
-  if (options.size && is_video(target) && options.size->width % 8 != 0) {
+  const bool yuv = is_video(target) && target != RecordTarget::Avi && target != RecordTarget::Gif;
+  if (options.size && yuv && options.size->width % 8 != 0) {
     bad("a video needs even sides: --size WxH with W a multiple of 8, such as 960x720");
   }
 }
@@ -205,6 +208,9 @@ Options parse_options(const std::vector<std::string>& arguments) {
     bad("--start-time and --keys go with --record; the window follows the real clock and keys");
   }
   check_combination(options);
+  if (options.record && record_target(*options.record) == RecordTarget::Gif && !options.fps_given) {
+    options.fps = 50;  // the most a GIF holds: see gif_timing.h
+  }
   return options;
 }
 
@@ -226,13 +232,18 @@ Options:
                           one PNG per frame, and audio.wav
   --record FILE.mp4       render it into one video with sound: H.264 and AAC in .mp4 or
                           .mkv, VP9 and Opus in .webm; 4:3 at --size (default 1440x1080)
+  --record FILE.avi       render it losslessly, ZMBV video and PCM sound, as PC emulators
+                          capture: 640x480, the 320x200 mode's pixels doubled
+  --record FILE.gif       render it into an animated GIF in the palette's 16 colours at
+                          --size (default 640x480), 50 frames a second
   --record FILE.png       write the one picture on view at --at T seconds, at its native
                           size (or scaled sharply to --size)
   --at T                  the virtual time of the picture, in seconds (e.g. 4.5)
-  --size WxH              the 4:3 size of a video or picture, 160x120 to 3840x2880
+  --size WxH              the 4:3 size of a video, GIF or picture, 160x120 to 3840x2880
   --quiet, -q             no progress report while recording
   --fps N                 frames the emulated machine draws a second, 1 to 1000 (default:
-                          in the window one per refresh of the display, recording 60)
+                          in the window one per refresh of the display, recording 60,
+                          a GIF 50)
   --fps max               in the window: draw as fast as the machine can, the window
                           showing the newest frame at each refresh
   --fullscreen            start the window full screen

@@ -4,14 +4,19 @@
 namespace kelmori {
 
 // What `--record NAME` writes, told by the name's extension in any case: .mp4, .mkv and .webm
-// one video file, .png one picture; any other name is a folder of frames.
-enum class RecordTarget { Folder, Mp4, Matroska, WebM, Picture };
+// a video file, .avi a lossless capture, .gif an animation, .png one picture. A name without
+// an extension or ending in '/' is a folder of frames, as is an existing folder whose
+// extension is none of these.
+enum class RecordTarget { Folder, Mp4, Matroska, WebM, Avi, Gif, Picture };
 
+// Throws std::invalid_argument, with a line that lists what can be written, for any other
+// extension.
 RecordTarget record_target(const std::string& name);
 
+// The targets written by the video module, in H.264, VP9, ZMBV or GIF.
 inline bool is_video(RecordTarget target) {
   return target == RecordTarget::Mp4 || target == RecordTarget::Matroska ||
-         target == RecordTarget::WebM;
+         target == RecordTarget::WebM || target == RecordTarget::Avi || target == RecordTarget::Gif;
 }
 
 }  // namespace kelmori

@@ -18,6 +18,10 @@ int record(const Options& options) {
       return record_to_video(options, target, VideoContainer::Matroska);
     case RecordTarget::WebM:
       return record_to_video(options, target, VideoContainer::WebM);
+    case RecordTarget::Avi:
+      return record_to_video(options, target, VideoContainer::Avi);
+    case RecordTarget::Gif:
+      return record_to_video(options, target, VideoContainer::Gif);
     case RecordTarget::Picture:
       return record_picture(options, target);
   }

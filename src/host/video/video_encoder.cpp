@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/video/gif_timing.h"
+#include "runtime/palette.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -92,56 +95,42 @@ struct VideoEncoder::State {
   int audio_frame_size = 1024;
   std::int64_t frames = 0;
   std::int64_t samples = 0;
+  // A GIF's frames: the picture sent last, and when it was sent, in hundredths of a second.
+  std::vector<std::uint8_t> gif_last;
+  std::int64_t gif_last_start = -1;
 
   void open_video();
+  // The codec's settings for each kind of picture.
+  void set_up_yuv(AVCodecContext* c, AVDictionary** options);
+  void set_up_indexed(AVCodecContext* c);
   void open_audio();
+  // Whether the GIF should get the picture as a frame starting at `start`: not when it drops
+  // the frame or when it shows the same picture as the frame before, which then lasts longer.
+  bool gif_takes(std::int64_t start);
   // Sends a frame (or, with nullptr, the end of the stream) and writes the packets it yields.
   void encode(AVCodecContext* context, AVStream* stream, const AVFrame* frame);
   void encode_audio_frame(const std::int16_t* data, int count);
 };
 
 void VideoEncoder::State::open_video() {
-  const bool webm = settings.container == VideoContainer::WebM;
-  const AVCodec* codec = find_encoder(webm ? "libvpx-vp9" : "libx264");
+  const char* encoder = settings.container == VideoContainer::WebM  ? "libvpx-vp9"
+                        : settings.container == VideoContainer::Avi ? "zmbv"
+                        : settings.container == VideoContainer::Gif ? "gif"
+                                                                    : "libx264";
+  const AVCodec* codec = find_encoder(encoder);
   video.reset(allocated(avcodec_alloc_context3(codec)));
   AVCodecContext* c = video.get();
   c->width = settings.width;
   c->height = settings.height;
-  c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->time_base = {1, settings.fps};
   c->framerate = {settings.fps, 1};
   c->sample_aspect_ratio = {1, 1};
-  c->gop_size = 2 * settings.fps;  // a key frame every 2 s keeps seeking quick
-  // x264's own choice is 1.5 threads a core. Beyond 8 its frame threads wait on its serial
-  // steps rather than run (no faster here on 15 cores), and each holds about 18 MB of frames.
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  c->thread_count = std::min(8, cores * 3 / 2 + 1);
-  c->color_range = AVCOL_RANGE_MPEG;
-  c->color_primaries = AVCOL_PRI_BT709;
-  c->color_trc = AVCOL_TRC_BT709;
-  c->colorspace = AVCOL_SPC_BT709;
-  // The chroma planes are area averages of 2x2 luma pixels: their samples sit at the centre.
-  c->chroma_sample_location = AVCHROMA_LOC_CENTER;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  if (webm) {
-    // VP9 costs many times what H.264 does; its realtime mode at its quickest speed keeps a
-    // whole run near 2.5x real time, at constant quality.
-    c->bit_rate = 0;
-    av_dict_set(&options, "crf", "30", 0);
-    av_dict_set(&options, "deadline", "realtime", 0);
-    av_dict_set(&options, "cpu-used", "8", 0);
-    av_dict_set(&options, "row-mt", "1", 0);
-    av_dict_set(&options, "tile-columns", "2", 0);
+  if (is_indexed(settings.container)) {
+    set_up_indexed(c);
   } else {
-    // Flat colours with hard edges: a fast preset at high quality gives a small file. What
-    // limits the speed is less the work per block than the encoder's serial steps, which keep
-    // its threads waiting: a short lookahead with fixed B-frame placement and the quickest
-    // sub-pixel search nearly halve the time of the plain preset (about 10 s instead of 18 s
-    // for the whole demo on 15 cores) for the same file size.
-    av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set(&options, "crf", "18", 0);
-    av_dict_set(&options, "x264-params", "rc-lookahead=5:b-adapt=0:subme=1", 0);
+    set_up_yuv(c, &options);
   }
   const int opened = avcodec_open2(c, codec, &options);
   av_dict_free(&options);
@@ -159,6 +148,16 @@ void VideoEncoder::State::open_video() {
   picture->width = c->width;
   picture->height = c->height;
   check(av_frame_get_buffer(picture.get(), 0), "cannot make the video's picture");
+  if (is_indexed(settings.container)) {
+    // Black, colour 0, and the palette, as 0xAARRGGBB.
+    std::memset(picture->data[0], 0, static_cast<std::size_t>(picture->linesize[0]) * c->height);
+    auto* palette = reinterpret_cast<std::uint32_t*>(picture->data[1]);
+    std::fill(palette, palette + 256, 0xff000000u);
+    for (std::size_t n = 0; n < kPalette.size(); ++n) {
+      palette[n] = 0xff000000u | kPalette[n].r << 16 | kPalette[n].g << 8 | kPalette[n].b;
+    }
+    return;
+  }
   // Black in limited range.
   std::memset(picture->data[0], 16, static_cast<std::size_t>(picture->linesize[0]) * c->height);
   for (int p = 1; p < 3; ++p) {
@@ -167,9 +166,65 @@ void VideoEncoder::State::open_video() {
   }
 }
 
+void VideoEncoder::State::set_up_yuv(AVCodecContext* c, AVDictionary** options) {
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->gop_size = 2 * settings.fps;  // a key frame every 2 s keeps seeking quick
+  // x264's own choice is 1.5 threads a core. Beyond 8 its frame threads wait on its serial
+  // steps rather than run (no faster here on 15 cores), and each holds about 18 MB of frames.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  c->thread_count = std::min(8, cores * 3 / 2 + 1);
+  c->color_range = AVCOL_RANGE_MPEG;
+  c->color_primaries = AVCOL_PRI_BT709;
+  c->color_trc = AVCOL_TRC_BT709;
+  c->colorspace = AVCOL_SPC_BT709;
+  // The chroma planes are area averages of 2x2 luma pixels: their samples sit at the centre.
+  c->chroma_sample_location = AVCHROMA_LOC_CENTER;
+  if (settings.container == VideoContainer::WebM) {
+    // VP9 costs many times what H.264 does; its realtime mode at its quickest speed keeps a
+    // whole run near 2.5x real time, at constant quality.
+    c->bit_rate = 0;
+    av_dict_set(options, "crf", "30", 0);
+    av_dict_set(options, "deadline", "realtime", 0);
+    av_dict_set(options, "cpu-used", "8", 0);
+    av_dict_set(options, "row-mt", "1", 0);
+    av_dict_set(options, "tile-columns", "2", 0);
+  } else {
+    // Flat colours with hard edges: a fast preset at high quality gives a small file. What
+    // limits the speed is less the work per block than the encoder's serial steps, which keep
+    // its threads waiting: a short lookahead with fixed B-frame placement and the quickest
+    // sub-pixel search nearly halve the time of the plain preset (about 10 s instead of 18 s
+    // for the whole demo on 15 cores) for the same file size.
+    av_dict_set(options, "preset", "veryfast", 0);
+    av_dict_set(options, "crf", "18", 0);
+    av_dict_set(options, "x264-params", "rc-lookahead=5:b-adapt=0:subme=1", 0);
+  }
+}
+
+void VideoEncoder::State::set_up_indexed(AVCodecContext* c) {
+  c->pix_fmt = AV_PIX_FMT_PAL8;
+  if (settings.container == VideoContainer::Avi) {
+    // ZMBV sends the blocks that changed, deflated, and a whole picture at each key frame:
+    // one every 2 s keeps seeking quick for what a key frame of flat colours costs. Its block
+    // search and zlib are what cost: a search 2 pixels each way at zlib's default level takes
+    // a quarter of the time of its own defaults (8 pixels, level 9) for 1.3 times the bytes,
+    // which beside the sound's are few.
+    c->keyint_min = 2 * settings.fps;
+    c->me_range = 2;
+    c->compression_level = 6;
+    return;
+  }
+  // The GIF muxer counts in hundredths of a second. The encoder sends only the rectangle that
+  // changed, with the unchanged pixels in it transparent, against the one palette in the
+  // file's header.
+  c->time_base = {1, 100};
+  c->framerate = {std::min(settings.fps, kGifMostFps), 1};
+  gif_last.resize(static_cast<std::size_t>(c->width) * c->height);
+}
+
 void VideoEncoder::State::open_audio() {
-  const bool webm = settings.container == VideoContainer::WebM;
-  const AVCodec* codec = find_encoder(webm ? "libopus" : "aac");
+  const AVCodec* codec = find_encoder(settings.container == VideoContainer::WebM  ? "libopus"
+                                      : settings.container == VideoContainer::Avi ? "pcm_s16le"
+                                                                                  : "aac");
   audio.reset(allocated(avcodec_alloc_context3(codec)));
   AVCodecContext* c = audio.get();
   c->sample_fmt = pick_sample_format(codec);
@@ -229,14 +284,16 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
   av_log_set_level(AV_LOG_QUIET);
   const char* format_name = settings.container == VideoContainer::Mp4        ? "mp4"
                             : settings.container == VideoContainer::Matroska ? "matroska"
-                                                                             : "webm";
+                            : settings.container == VideoContainer::WebM     ? "webm"
+                            : settings.container == VideoContainer::Avi      ? "avi"
+                                                                             : "gif";
   AVFormatContext* format = nullptr;
   check(avformat_alloc_output_context2(&format, nullptr, format_name, path.c_str()),
         "cannot set up " + settings.name);
   s.format.reset(format);
   s.packet.reset(allocated(av_packet_alloc()));
   s.open_video();
-  s.open_audio();
+  if (settings.container != VideoContainer::Gif) s.open_audio();
   check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + settings.name);
   AVDictionary* options = nullptr;
   if (settings.container == VideoContainer::Mp4) {
@@ -253,7 +310,7 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
 
 VideoEncoder::~VideoEncoder() = default;
 
-YuvPlanes VideoEncoder::picture() {
+PicturePlanes VideoEncoder::picture() {
   AVFrame* frame = m_state->picture.get();
   // The encoder may still hold the last picture; this copies it then, keeping its content.
   check(av_frame_make_writable(frame), "cannot make the video's picture");
@@ -261,14 +318,39 @@ YuvPlanes VideoEncoder::picture() {
           {frame->linesize[0], frame->linesize[1], frame->linesize[2]}};
 }
 
+bool VideoEncoder::State::gif_takes(std::int64_t start) {
+  if (start < 0) return false;
+  const int width = picture->width;
+  bool same = gif_last_start >= 0;
+  for (int y = 0; y < picture->height; ++y) {
+    const std::uint8_t* row =
+        picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
+    std::uint8_t* last = gif_last.data() + static_cast<std::size_t>(y) * width;
+    if (same && std::memcmp(row, last, width) == 0) continue;
+    same = false;
+    std::memcpy(last, row, width);
+  }
+  if (same) return false;
+  gif_last_start = start;
+  return true;
+}
+
 void VideoEncoder::add_frame() {
   State& s = *m_state;
-  s.picture->pts = s.frames++;
+  const std::int64_t index = s.frames++;
+  if (s.settings.container == VideoContainer::Gif) {
+    const std::int64_t start = gif_frame_start(index, s.settings.fps);
+    if (!s.gif_takes(start)) return;
+    s.picture->pts = start;
+  } else {
+    s.picture->pts = index;
+  }
   s.encode(s.video.get(), s.video_stream, s.picture.get());
 }
 
 void VideoEncoder::add_audio(std::span<const std::int16_t> samples) {
   State& s = *m_state;
+  if (!s.audio) return;
   s.pending.insert(s.pending.end(), samples.begin(), samples.end());
   const int size = s.audio_frame_size;
   std::size_t used = 0;
@@ -281,15 +363,23 @@ void VideoEncoder::add_audio(std::span<const std::int16_t> samples) {
 void VideoEncoder::finish() {
   State& s = *m_state;
   if (!s.pending.empty()) {
-    if (!(s.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
+    constexpr int kAnySize = AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    if (!(s.audio->codec->capabilities & kAnySize)) {
       // The encoder takes whole frames only: the last one is padded with silence.
       s.pending.resize(static_cast<std::size_t>(s.audio_frame_size), 0);
     }
     s.encode_audio_frame(s.pending.data(), static_cast<int>(s.pending.size()));
     s.pending.clear();
   }
-  s.encode(s.audio.get(), s.audio_stream, nullptr);
+  if (s.audio) s.encode(s.audio.get(), s.audio_stream, nullptr);
   s.encode(s.video.get(), s.video_stream, nullptr);
+  if (s.settings.container == VideoContainer::Gif && s.gif_last_start >= 0) {
+    // The last picture lasts to the end of the run; the muxer times every other one by the
+    // start of the next.
+    const std::int64_t rest = gif_run_end(s.frames, s.settings.fps) - s.gif_last_start;
+    check(av_opt_set_int(s.format->priv_data, "final_delay", std::max<std::int64_t>(2, rest), 0),
+          "cannot write " + s.settings.name);
+  }
   check(av_write_trailer(s.format.get()), "cannot write " + s.settings.name);
   check(avio_closep(&s.format->pb), "cannot write " + s.settings.name);
 }

@@ -18,7 +18,7 @@ class VideoEncoder final : public VideoSink {
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-  YuvPlanes picture() override;
+  PicturePlanes picture() override;
   void add_frame() override;
   void add_audio(std::span<const std::int16_t> samples) override;
   void finish() override;

@@ -1,7 +1,5 @@
 #include "host/video/video_painter.h"
 
-#include <cstring>
-
 namespace kelmori {
 
 VideoPainter::VideoPainter(int width, int height)
@@ -19,15 +17,8 @@ VideoPainter::Scalers& VideoPainter::scalers_for(int width, int height) {
   return found->second;
 }
 
-void VideoPainter::paint(const FrameView& view, const YuvPlanes& picture) {
-  const std::size_t size = static_cast<std::size_t>(view.width) * view.height;
-  if (view.width == m_last_width && view.height == m_last_height &&
-      std::memcmp(view.pixels, m_last.data(), size) == 0) {
-    return;
-  }
-  m_last.assign(view.pixels, view.pixels + size);
-  m_last_width = view.width;
-  m_last_height = view.height;
+void VideoPainter::paint(const FrameView& view, const PicturePlanes& picture) {
+  if (!m_last.changed(view)) return;
   Scalers& scalers = scalers_for(view.width, view.height);
   scalers.luma.scale(view.pixels, m_palette.y, picture.plane[0], picture.stride[0]);
   scalers.chroma.scale(view.pixels, m_palette.cb, picture.plane[1], picture.stride[1]);

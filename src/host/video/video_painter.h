@@ -6,6 +6,7 @@
 
 #include "host/scaling/channel_palette.h"
 #include "host/scaling/plane_scaler.h"
+#include "host/video/page_memo.h"
 #include "host/video/video_sink.h"
 #include "runtime/frame_view.h"
 
@@ -20,7 +21,7 @@ class VideoPainter {
 
   // Paints `view` into `picture`, which holds the picture painted last: an unchanged page
   // costs a comparison only.
-  void paint(const FrameView& view, const YuvPlanes& picture);
+  void paint(const FrameView& view, const PicturePlanes& picture);
 
  private:
   struct Scalers {
@@ -32,8 +33,7 @@ class VideoPainter {
   int m_width, m_height;
   YuvPalette m_palette;
   std::map<std::pair<int, int>, Scalers> m_scalers;  // by the page's size
-  std::vector<std::uint8_t> m_last;                  // the page painted last
-  int m_last_width = 0, m_last_height = 0;
+  PageMemo m_last;
 };
 
 }  // namespace kelmori

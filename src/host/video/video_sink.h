@@ -7,21 +7,28 @@
 namespace kelmori {
 
 // The kinds of video file the recorder writes: H.264 and AAC in MP4 or Matroska, VP9 and
-// Opus in WebM.
-enum class VideoContainer { Mp4, Matroska, WebM };
+// Opus in WebM, ZMBV and PCM in AVI, and GIF, which has no sound.
+enum class VideoContainer { Mp4, Matroska, WebM, Avi, Gif };
+
+// Whether the container's pictures are colour numbers of the palette (ZMBV, GIF) rather than
+// 4:2:0 YUV.
+inline bool is_indexed(VideoContainer container) {
+  return container == VideoContainer::Avi || container == VideoContainer::Gif;
+}
 
 struct VideoSettings {
   VideoContainer container = VideoContainer::Mp4;
-  int width = 1440;   // even
-  int height = 1080;  // even
-  int fps = 60;
+  int width = 1440;   // even in 4:2:0
+  int height = 1080;  // even in 4:2:0
+  int fps = 60;       // a GIF's frames are timed in hundredths of a second: see gif_timing.h
   int sample_rate = 48000;
   std::string name = "the video";  // the file, as messages name it
 };
 
-// A picture of the video in 4:2:0: the luma plane and the two chroma planes at half the
-// width and height, each row `stride` bytes after the one before.
-struct YuvPlanes {
+// A picture of the video, each row of a plane `stride` bytes after the one before. In 4:2:0
+// the luma plane and the two chroma planes at half the width and height; in an indexed
+// container one plane of colour numbers 0 to 15 of the fixed palette.
+struct PicturePlanes {
   std::uint8_t* plane[3];
   std::ptrdiff_t stride[3];
 };
@@ -39,10 +46,10 @@ class VideoSink {
 
   // The picture of the next frame, to draw into. It still holds the picture of the frame
   // before (black at first), so an unchanged frame needs no drawing.
-  virtual YuvPlanes picture() = 0;
+  virtual PicturePlanes picture() = 0;
   // Encodes the picture as the next frame.
   virtual void add_frame() = 0;
-  // Appends 16-bit mono samples to the sound track.
+  // Appends 16-bit mono samples to the sound track; a GIF drops them.
   virtual void add_audio(std::span<const std::int16_t> samples) = 0;
   // Flushes the encoders and completes the file; nothing may be added afterwards.
   virtual void finish() = 0;
@@ -58,5 +65,5 @@ class VideoSink {
 // settings, not from the path), to be deleted by the caller. Throws std::runtime_error when
 // the file cannot be set up. The number in the name changes whenever this header does, so a
 // module of another version is refused instead of called.
-extern "C" kelmori::VideoSink* kelmori_create_video_sink_v1(const char* path,
+extern "C" kelmori::VideoSink* kelmori_create_video_sink_v2(const char* path,
                                                             const kelmori::VideoSettings* settings);

@@ -1,7 +1,7 @@
 // The entry point of kelmori-video.so, the only symbol the module exports.
 #include "host/video/video_encoder.h"
 
-extern "C" __attribute__((visibility("default"))) kelmori::VideoSink* kelmori_create_video_sink_v1(
+extern "C" __attribute__((visibility("default"))) kelmori::VideoSink* kelmori_create_video_sink_v2(
     const char* path, const kelmori::VideoSettings* settings) {
   return new kelmori::VideoEncoder(path, *settings);
 }
