@@ -1,7 +1,7 @@
 // Compares two folder recordings as what they show and sound, not as bytes: every frame's
 // pixels decoded to RGB, whatever compressed them, and audio.wav's samples. Lists each frame and
-// each run of samples that differ. Exit code 0 when both are the same, 1 when they differ,
-// 2 when a folder or file cannot be read.
+// each run of samples that differ. Given two PNG files, compares those two pictures. Exit code
+// 0 when both are the same, 1 when they differ, 2 when a folder or file cannot be read.
 #include <png.h>
 
 #include <algorithm>
@@ -89,6 +89,30 @@ std::set<std::string> frame_names(const fs::path& folder) {
   return names;
 }
 
+// Compares two pictures as decoded RGB; prints how they differ, if they do.
+bool same_picture(const std::string& name, const fs::path& a, const fs::path& b) {
+  const Picture pa = read_png(a), pb = read_png(b);
+  if (pa.width != pb.width || pa.height != pb.height) {
+    std::printf("%s: %ux%u against %ux%u\n", name.c_str(), pa.width, pa.height, pb.width,
+                pb.height);
+    return false;
+  }
+  unsigned count = 0, left = pa.width, top = pa.height, right = 0, bottom = 0;
+  for (unsigned y = 0; y < pa.height; ++y) {
+    for (unsigned x = 0; x < pa.width; ++x) {
+      const std::size_t at = 3 * (static_cast<std::size_t>(y) * pa.width + x);
+      if (std::memcmp(&pa.rgb[at], &pb.rgb[at], 3) == 0) continue;
+      ++count;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (count == 0) return true;
+  std::printf("%s: %u pixels differ, within x %u..%u, y %u..%u\n", name.c_str(), count, left, right,
+              top, bottom);
+  return false;
+}
+
 // Prints the frames that differ, each with the number of pixels and where; returns how many.
 int compare_frames(const fs::path& a, const fs::path& b) {
   const std::set<std::string> in_a = frame_names(a), in_b = frame_names(b);
@@ -108,30 +132,11 @@ int compare_frames(const fs::path& a, const fs::path& b) {
   int same = 0;
   for (const std::string& name : in_a) {
     if (!in_b.count(name)) continue;
-    const Picture pa = read_png(a / name), pb = read_png(b / name);
-    if (pa.width != pb.width || pa.height != pb.height) {
-      std::printf("%s: %ux%u against %ux%u\n", name.c_str(), pa.width, pa.height, pb.width,
-                  pb.height);
-      ++differing;
-      continue;
-    }
-    unsigned count = 0, left = pa.width, top = pa.height, right = 0, bottom = 0;
-    for (unsigned y = 0; y < pa.height; ++y) {
-      for (unsigned x = 0; x < pa.width; ++x) {
-        const std::size_t at = 3 * (static_cast<std::size_t>(y) * pa.width + x);
-        if (std::memcmp(&pa.rgb[at], &pb.rgb[at], 3) == 0) continue;
-        ++count;
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-    }
-    if (count == 0) {
+    if (same_picture(name, a / name, b / name)) {
       ++same;
-      continue;
+    } else {
+      ++differing;
     }
-    std::printf("%s: %u pixels differ, within x %u..%u, y %u..%u\n", name.c_str(), count, left,
-                right, top, bottom);
-    ++differing;
   }
   std::printf("frames: %d the same, %d differ\n", same, differing);
   return differing;
@@ -169,11 +174,15 @@ std::size_t compare_sound(const fs::path& a, const fs::path& b) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FOLDER FOLDER  (two recordings made with --record DIR)\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER FOLDER | PICTURE.png PICTURE.png\n", argv[0]);
     return 2;
   }
   try {
+    if (fs::is_regular_file(argv[1]) && fs::is_regular_file(argv[2])) {
+      const bool same = same_picture("picture", argv[1], argv[2]);
+      std::printf("picture: %s\n", same ? "the same" : "differs");
+      return same ? 0 : 1;
+    }
     const int frames = compare_frames(argv[1], argv[2]);
     const std::size_t samples = compare_sound(argv[1], argv[2]);
     return frames == 0 && samples == 0 ? 0 : 1;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Records the whole demo with the native recorder and with the WebAssembly one under node, at
-# each frame rate given, and compares the two folders as decoded pixels and samples. Exits
-# non-zero when any frame or sample differs; the folders are then kept for a look.
+# each frame rate given, and compares the two folders as decoded pixels and samples; then one
+# picture scaled to 4:3 (the scaler and the RGB encoder), and that kelmori-node refuses what it
+# cannot record. Exits non-zero when anything differs; the folders are then kept for a look.
 #
 #   tests/node/compare_with_native.sh NATIVE_BUILD WEB_BUILD FPS...
 #   tests/node/compare_with_native.sh build build-web 60 30
@@ -32,6 +33,26 @@ for fps in "$@"; do
   else
     head -n 20 "$folder/differences.txt"
     echo "$0: at $fps fps the recordings differ; all of it in $folder/differences.txt" >&2
+    status=1
+  fi
+done
+
+folder=$scratch/picture
+rm -rf "$folder"
+mkdir -p "$folder"
+"$native" --record "$folder/native.png" --at 47 --size 640x480 --quiet
+node "$node_recorder" --record "$folder/node.png" --at 47 --size 640x480 --quiet
+echo "== the cube at 47 s, scaled to 640x480: native against WebAssembly under node"
+if "$compare" "$folder/native.png" "$folder/node.png"; then rm -rf "$folder"; else status=1; fi
+
+# Without --record, or asked for a video: exit code 2 and one line, nothing written.
+for arguments in "" "--record $scratch/demo.mp4"; do
+  code=0
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  node "$node_recorder" $arguments 2>"$scratch/error.txt" || code=$?
+  if [ "$code" != 2 ] || [ "$(wc -l <"$scratch/error.txt")" != 1 ] || [ -e "$scratch/demo.mp4" ]; then
+    echo "$0: kelmori-node $arguments: exit code $code, stderr:" >&2
+    cat "$scratch/error.txt" >&2
     status=1
   fi
 done
