@@ -1,0 +1,35 @@
+// Forced into every file of a traced build (see trace_stores.sh): writes each stored single and
+// double and each rounding to an integer, one line each, with how far the value lay from the
+// point where its rounding would go the other way, in units of the destination's last place
+// (0 is an exact tie, 0.5 the farthest a value can lie).
+#pragma once
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kelmori_trace {
+
+inline std::FILE* out() {
+  static std::FILE* file = std::fopen("store-trace.txt", "w");
+  return file;
+}
+
+template <class T>
+inline T store(const char* file, int line, long double x) {
+  const T stored = static_cast<T>(x);
+  const T inf = std::numeric_limits<T>::infinity();
+  const T other = x >= stored ? std::nextafter(stored, inf) : std::nextafter(stored, -inf);
+  const long double unit = std::fabs(static_cast<long double>(other) - stored);
+  const long double halfway = (static_cast<long double>(stored) + other) / 2;
+  const long double margin = x == stored ? 0.5L : std::fabs(x - halfway) / unit;
+  std::fprintf(out(), "%s:%d %a %.9e\n", file, line, static_cast<double>(stored),
+               static_cast<double>(margin));
+  return stored;
+}
+
+inline void rounded(long double x, long double result) {
+  std::fprintf(out(), "rint %d %.9e\n", static_cast<int>(result),
+               static_cast<double>(std::fabs(x - std::floor(x) - 0.5L)));
+}
+
+}  // namespace kelmori_trace
