@@ -92,6 +92,18 @@ TEST(Recorder, AFolderNameWithADotIsAFolderWhereItSaysSo) {
   fs::remove_all(existing);
 }
 
+TEST(Recorder, ToEndsTheRecordingWithTheFrameWhoseSlotHoldsThatMoment) {
+  // At 10 frames a second 1.05 s lies in the slot of frame 10: eleven frames, and the sound
+  // to their end, 1.1 s (44 bytes of header, then 16-bit samples at 48 kHz).
+  const fs::path out = scratch("to");
+  const Result result = run_kelmori("--record " + out.string() + " --fps 10 --to 1.05 -q");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_TRUE(fs::exists(out / "frame-000010.png"));
+  EXPECT_FALSE(fs::exists(out / "frame-000011.png"));
+  EXPECT_EQ(fs::file_size(out / "audio.wav"), 44u + 2 * 52800);
+  fs::remove_all(out);
+}
+
 TEST(Recorder, TheSameCommandTwiceGivesTheSameFilesByteForByte) {
   // A short run: the break key at 0.5 s, the prompt answered a second later.
   const fs::path first = scratch("first");

@@ -70,6 +70,10 @@ TEST(VideoOptions, WrongCombinationsGetOneLineAndExitTwoBeforeAnythingIsWritten)
       "--record OUT/a.mp4 --size +640x480",       //
       "--record OUT/frames --size 640x480",       // a folder keeps the native frames
       "--record OUT/a.avi --size 640x480",        // and so does a lossless capture
+      "--record OUT/a.png --at 3 --to 4",         // a picture has its one moment
+      "--to 4",                                   // the window has no end of its own
+      "--record OUT/a.gif --to 0",                // nothing to record
+      "--record OUT/a.gif --to later",            //
       "--size 640x480",                           //
       "--record OUT/a.webm --size",               //
       "--record OUT/a.mkv --quiet --frobnicate",  //

@@ -64,7 +64,7 @@ PictureSize parse_window_size(const std::string& text) {
   return {width, height};
 }
 
-std::int64_t parse_moment(const std::string& text) {
+std::int64_t parse_moment(const std::string& text, const std::string& option) {
   double seconds = 0;
   std::size_t used = 0;
   try {
@@ -73,7 +73,7 @@ std::int64_t parse_moment(const std::string& text) {
     used = 0;
   }
   if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 86400) {
-    bad("--at needs a virtual time in seconds such as 4.5, not '" + text + "'");
+    bad(option + " needs a virtual time in seconds such as 4.5, not '" + text + "'");
   }
   return static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
 }
@@ -86,6 +86,10 @@ void check_combination(const Options& options) {
     bad("--record FILE.png needs --at T, the moment of the picture in seconds");
   }
   if (options.at && target != RecordTarget::Picture) bad("--at goes with --record FILE.png");
+  if (options.to && (!options.record || target == RecordTarget::Picture)) {
+    bad("--to goes with --record of a folder, a video, a capture or a GIF");
+  }
+  if (options.to && *options.to == 0) bad("--to needs a moment after the start, such as 10");
   if (options.record &&
       (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
     bad("--fps max, --fullscreen, --window and --pixel-perfect are for the window, not --record");
@@ -174,7 +178,9 @@ Options parse_options(const std::vector<std::string>& arguments) {
     } else if (argument == "--size") {
       options.size = parse_size(value());
     } else if (argument == "--at") {
-      options.at = parse_moment(value());
+      options.at = parse_moment(value(), "--at");
+    } else if (argument == "--to") {
+      options.to = parse_moment(value(), "--to");
     } else if (argument == "--quiet" || argument == "-q") {
       options.quiet = true;
     } else if (argument == "--fps") {
@@ -239,6 +245,8 @@ Options:
   --record FILE.png       write the one picture on view at --at T seconds, at its native
                           size (or scaled sharply to --size)
   --at T                  the virtual time of the picture, in seconds (e.g. 4.5)
+  --to T                  with --record: end the recording at T seconds of the demo
+                          (a folder, a video, a capture or a GIF)
   --size WxH              the 4:3 size of a video, GIF or picture, 160x120 to 3840x2880
   --quiet, -q             no progress report while recording
   --fps N                 frames the emulated machine draws a second, 1 to 1000 (default:

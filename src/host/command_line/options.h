@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::string> record;       // where to record, on virtual time
   std::optional<PictureSize> size;         // of a recorded video or picture, 4:3
   std::optional<std::int64_t> at;          // the moment of a recorded picture, in timer counts
+  std::optional<std::int64_t> to;          // where a recording ends, in timer counts
   bool quiet = false;                      // no progress report while recording
   int fps = 60;                            // frames the emulated machine draws a second
   bool fps_given = false;                  // --fps N: the window paces by it, not the display

@@ -42,14 +42,16 @@ int record_to_folder(const Options& options, const std::string& folder) {
   std::int64_t begun = 0;
   bool audio_begun = false;
   try {
-    Progress progress(progress_style(options.quiet), folder, kDemoSeconds);
-    VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
-                           [&](std::int64_t index, const FrameView& view) {
-                             throw_if_interrupted();
-                             begun = index + 1;
-                             write_png((base / frame_file_name(index)).string(), view);
-                             progress.update(static_cast<double>(index + 1) / options.fps);
-                           });
+    Progress progress(progress_style(options.quiet), folder, recording_seconds(options.to));
+    // With --to the run ends there: the frames before it, the sound to their end.
+    VirtualMachine machine(
+        {options.fps, system_ticks_at(options.start_seconds), options.keys, 0, 0, options.to},
+        [&](std::int64_t index, const FrameView& view) {
+          throw_if_interrupted();
+          begun = index + 1;
+          write_png((base / frame_file_name(index)).string(), view);
+          progress.update(static_cast<double>(index + 1) / options.fps);
+        });
     Runtime runtime(machine);
     const int exit_code = runtime.run(title_sequence);
     throw_if_interrupted();

@@ -1,12 +1,22 @@
 #pragma once
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "runtime/timing.h"
 
 namespace kelmori {
 
 // A whole run of the demo lasts about this long on virtual time: what a bar measures against.
 inline constexpr double kDemoSeconds = 69.6;
+
+// What a recording ending at `end_at` timer counts (--to), if anywhere, measures against.
+inline double recording_seconds(std::optional<std::int64_t> end_at) {
+  return end_at ? std::min(kDemoSeconds, static_cast<double>(*end_at) / kTimerHz) : kDemoSeconds;
+}
 
 // How a recording reports its progress.
 enum class ProgressStyle {

@@ -47,12 +47,13 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
     yuv.emplace(size.width, size.height);
   }
   ToneStream sound(tone);
-  Progress progress(progress_style(options.quiet), path, kDemoSeconds);
+  Progress progress(progress_style(options.quiet), path, recording_seconds(options.to));
   const auto seconds = [&](std::int64_t frames) { return double(frames) / options.fps; };
 
   VirtualMachine* running = nullptr;
   VirtualMachine machine(
-      {options.fps, system_ticks_at(options.start_seconds), options.keys},
+      // With --to the run ends there, the video with the last frame before it.
+      {options.fps, system_ticks_at(options.start_seconds), options.keys, 0, 0, options.to},
       [&](std::int64_t index, const FrameView& view) {
         throw_if_interrupted();
         // A frame is never skipped; should one be, the picture before stands in for it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/program_end.h"
+
 namespace kelmori {
 
 VirtualMachine::VirtualMachine(Settings settings, FrameSink sink)
@@ -99,6 +101,11 @@ void VirtualMachine::advance_to(std::int64_t target) {
     }
     // Every frame that begins before the next event shows the picture on view now.
     for (; frame_time(m_next_frame) < next; ++m_next_frame) {
+      if (m_settings.end_at && frame_time(m_next_frame) >= *m_settings.end_at) {
+        // The run ends with the frame before, so its sound ends there too.
+        m_now = frame_time(m_next_frame);
+        throw ProgramEnd(ProgramEnd::Reason::HostClosed, 0);
+      }
       if (m_sink && m_view.pixels != nullptr) m_sink(m_next_frame, m_view);
     }
     m_now = next;

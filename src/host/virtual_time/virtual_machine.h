@@ -37,6 +37,9 @@ class VirtualMachine : public Machine {
     // statements all at the same moment; more spreads them over the frame slot, so a key can
     // arrive between any two of them.
     std::int64_t statement_cost = 0;
+    // Where the run is cut short, in timer counts: the program ends, as if the host went away,
+    // once time reaches the first frame that begins at or after it.
+    std::optional<std::int64_t> end_at = std::nullopt;
   };
   // Called for every frame of virtual time with the picture on view at its start.
   using FrameSink = std::function<void(std::int64_t index, const FrameView& view)>;
