@@ -16,8 +16,8 @@ PREFIX ?= /usr/local
 # The WebAssembly builds' own packages, installed only for them.
 WEB_PACKAGES := emscripten
 
-.PHONY: all deps deps-web build web web-serve web-node run test test-node test-sanitize fuzz \
-        test-valgrind bench bench-web clean install
+.PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-node test-web \
+        test-sanitize fuzz test-valgrind bench bench-web clean install
 
 all: build
 
@@ -51,6 +51,19 @@ web: deps-web
 	cmake --preset web
 	cmake --build --preset web --target kelmori_web -j $(JOBS)
 
+# What the browser tests need: Debian's Chromium, and puppeteer-core from the npm registry in
+# tests/web/node_modules, as tests/web/package-lock.json pins it.
+WEB_TEST_PACKAGES := chromium
+web-test-deps: deps-web
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_TEST_PACKAGES)"
+	@command -v npm >/dev/null || $(MAKE) --no-print-directory deps PACKAGES=npm
+	@[ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ] || \
+	  npm ci --prefix tests/web --no-audit --no-fund
+
+# The page in a headless Chromium, the site served from 127.0.0.1 (about 80 s: one whole run).
+test-web: web web-test-deps
+	node tests/web/page_test.mjs build-web/site
+
 # The site on 127.0.0.1, for playing it locally.
 WEB_PORT ?= 8000
 web-serve: web
@@ -59,6 +72,7 @@ web-serve: web
 test: build
 	ctest --preset default -j $(TEST_JOBS)
 	$(MAKE) --no-print-directory test-node
+	$(MAKE) --no-print-directory test-web
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory test-valgrind

@@ -13,13 +13,16 @@ const types = {
   '.png': 'image/png',
 };
 
-// A server for `root`; `refuse(path)` may turn a path away with 404 (the tests' missing file).
-export function siteServer(root, refuse = () => false) {
+// A server for `root`. `route(path)` may serve a path from another one, or turn it away with
+// 404 by giving null (the tests' missing file).
+export function siteServer(root, route = path => path) {
   const base = resolve(root);
   return createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-    const file = normalize(join(base, path.endsWith('/') ? path + 'index.html' : path));
-    if ((file !== base && !file.startsWith(base + sep)) || refuse(path)) {
+    let path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    if (path.endsWith('/')) path += 'index.html';
+    path = route(path);
+    const file = path === null ? null : normalize(join(base, path));
+    if (file === null || !file.startsWith(base + sep)) {
       response.writeHead(404, { 'content-type': 'text/plain' }).end('not found\n');
       return;
     }

@@ -8,9 +8,9 @@ import { siteServer } from '../../tools/serve_site.mjs';
 
 export const chromiumPath = process.env.KELMORI_CHROMIUM || '/usr/bin/chromium';
 
-// Serves `site`; `refuse(path)` answers 404 for the paths it picks.
-export async function serve(site, refuse) {
-  const server = siteServer(site, refuse);
+// Serves `site`; `route(path)` may serve another path, or null for 404.
+export async function serve(site, route) {
+  const server = siteServer(site, route);
   await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
 }

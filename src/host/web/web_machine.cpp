@@ -138,7 +138,6 @@ const std::vector<std::uint8_t>* WebMachine::newest_frame(std::uint64_t& serial,
 
 void WebMachine::frame_shown(std::uint64_t serial) {
   m_shown_serial = serial;
-  page::wake();
 }
 
 void WebMachine::after_music_tick() {

@@ -38,7 +38,8 @@ class WebMachine : public Machine {
   void key_down(const KeyAction& action);
   // The newest picture, and whether it changed since `serial`; `serial` becomes the newest.
   const std::vector<std::uint8_t>* newest_frame(std::uint64_t& serial, FrameView& view) const;
-  // An animation frame showed the newest picture: a page copy waiting for it goes on.
+  // An animation frame showed the newest picture: a page copy waiting for it may go on once
+  // the page wakes the program.
   void frame_shown(std::uint64_t serial);
   // A test holds the page (PageClock::Hold::Test) at the first page copy at or after this
   // moment, in timer counts since program start.

@@ -84,11 +84,14 @@ void WebPage::set_hidden(bool hidden) {
 
 void WebPage::animation_frame() {
   if (!m_machine) return;
-  if (m_state == State::Running && !m_clock.held()) m_sound->pump();
   if (m_presenter.present(*m_machine)) {
     ++m_frames_shown;
     m_machine->frame_shown(m_presenter.serial());
   }
+  if (m_state != State::Running || m_clock.held()) return;
+  m_sound->pump();
+  // Time went on: a pause or a wait for the music looks at its condition again.
+  page::wake();
 }
 
 }  // namespace kelmori

@@ -26,10 +26,12 @@
     statusTimer = setTimeout(() => { status.hidden = true; }, 6000);
   }
 
+  // A line for the start screen; while the demo plays it shows at the bottom for a while.
   function notice(line) {
     const item = document.createElement('li');
     item.textContent = line;
     $('notices').append(item);
+    if (phase === 'running') say(line);
   }
 
   // Loading failed or cannot work here: one clear message where the start screen was.
@@ -146,6 +148,7 @@
       phase = 'running';
       start.hidden = true;
       end.hidden = true;
+      if (audio === false) say($('notices').lastChild.textContent);
     },
     ended(exitCode) {
       phase = 'ended';
@@ -227,9 +230,9 @@
   // ---- Gestures ----------------------------------------------------------------------------
 
   // The gesture that starts the demo, or plays it again.
-  function gesture() {
+  function gesture(event) {
     if (phase !== 'ready' && phase !== 'ended' && phase !== 'loading') return;
-    page.gestureAt = performance.now();
+    page.gestureAt = event && event.timeStamp ? event.timeStamp : performance.now();
     page.firstFrameAt = 0;
     openAudio();
     resumeAudio();
@@ -260,7 +263,7 @@
     if (event.repeat || modifiers.has(event.key) || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     event.stopImmediatePropagation();
-    gesture();
+    gesture(event);
   }, true);
 
   start.addEventListener('click', gesture);
@@ -268,13 +271,13 @@
   $('fullscreen').addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
   muteButton.addEventListener('click', event => { event.stopPropagation(); setMuted(!muted); });
   canvas.addEventListener('dblclick', () => { if (phase === 'running') toggleFullscreen(); });
-  canvas.addEventListener('click', () => { if (phase === 'ended') gesture(); });
+  canvas.addEventListener('click', event => { if (phase === 'ended') gesture(event); });
 
   // Touch: a tap is a key (space), a long press the break.
   let pressTimer = 0;
   canvas.addEventListener('touchstart', event => {
     event.preventDefault();
-    if (phase !== 'running') { gesture(); return; }
+    if (phase !== 'running') { gesture(event); return; }
     clearTimeout(pressTimer);
     pressTimer = setTimeout(() => { pressTimer = 0; Module._kelmori_break(); }, 1000);
   }, { passive: false });
@@ -329,6 +332,7 @@
   // What the browser tests look at (see tests/web).
   window.kelmoriTest = {
     status() {
+      if (phase === 'loading' || phase === 'failed') return { phase };
       const M = Module;
       return {
         phase,
@@ -343,6 +347,7 @@
         audioState: audio ? audio.ctx.state : 'none',
         audioRate: audio ? audio.ctx.sampleRate : 0,
         muted,
+        soundPieces: captured.length,
       };
     },
     holdAt(seconds) { Module._kelmori_test_hold_at(seconds); },

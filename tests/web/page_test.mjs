@@ -1,0 +1,279 @@
+// The page in a real headless Chromium: node tests/web/page_test.mjs SITE_DIR
+// Every moment is told by what the page shows or reports (its test hook, window.kelmoriTest,
+// and its animation frames), never by a sleep: a waitFor's timeout only ends a hung run.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { animationFrames, launch, openPage, serve } from './browser.mjs';
+import { screenRows } from './screen_reader.mjs';
+import { countsPerMusicTick, measuredFrequency, soundRuns, tuneNotes } from './tune.mjs';
+
+const site = process.argv[2] || 'build-web/site';
+const hung = { timeout: 180_000 };
+
+let chromium;
+let server;
+before(async () => {
+  chromium = await launch();
+  // /gone/ is the site with its .wasm missing.
+  server = await serve(site, path => {
+    if (!path.startsWith('/gone/')) return path;
+    return path === '/gone/kelmori.wasm' ? null : path.slice('/gone'.length);
+  });
+});
+after(async () => {
+  await chromium?.close();
+  server?.close();
+});
+
+const status = page => page.evaluate(() => kelmoriTest.status());
+const frame = page => page.evaluate(() => kelmoriTest.frame());
+const fonts = page => page.evaluate(() => [kelmoriTest.font(8), kelmoriTest.font(16)]);
+const rows = async page => {
+  const [font8, font16] = await fonts(page);
+  return screenRows(await frame(page), font8, font16);
+};
+// The text on view once it holds `line`, looked at once an animation frame.
+async function rowsOnceShowing(page, line) {
+  for (let frames = 0; frames < 6000; ++frames) {
+    const text = await rows(page);
+    if (text.includes(line)) return text;
+    await animationFrames(page, 1);
+  }
+  assert.fail(`"${line}" never showed`);
+}
+
+async function ready(page, query = '') {
+  await page.goto(server.url + query);
+  await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', hung);
+}
+
+// Holds the demo at the first page copy at or after `seconds` of its clock.
+async function holdAt(page, seconds) {
+  await page.evaluate(s => kelmoriTest.holdAt(s), seconds);
+  await page.waitForFunction(() => kelmoriTest.status().held, hung);
+  // An animation frame has drawn the held picture on the canvas.
+  await animationFrames(page, 2);
+}
+
+// The tab hidden or shown, as the page sees it (a headless tab stays visible).
+async function setHidden(page, hidden) {
+  await page.evaluate(on => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => on });
+    Object.defineProperty(document, 'visibilityState', {
+      configurable: true, get: () => (on ? 'hidden' : 'visible'),
+    });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// The lit part of the canvas as the page shows it: its bounding box in CSS pixels.
+async function litBox(page) {
+  await page.$eval('#tools', e => { e.hidden = true; });
+  const shot = await page.screenshot({ encoding: 'base64' });
+  await page.$eval('#tools', e => { e.hidden = false; });
+  return page.evaluate(async data => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data: rgba } = context.getImageData(0, 0, image.width, image.height);
+    let left = image.width, right = -1, top = image.height, bottom = -1;
+    for (let y = 0; y < image.height; ++y) {
+      for (let x = 0; x < image.width; ++x) {
+        const at = (y * image.width + x) * 4;
+        if (rgba[at] + rgba[at + 1] + rgba[at + 2] === 0) continue;
+        left = Math.min(left, x); right = Math.max(right, x);
+        top = Math.min(top, y); bottom = Math.max(bottom, y);
+      }
+    }
+    return { x: left, y: top, w: right - left + 1, h: bottom - top + 1 };
+  }, shot);
+}
+
+test('before the gesture: a start screen, no sound, no console error, no failed request', async () => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await ready(page);
+  await animationFrames(page, 10);
+  const now = await status(page);
+  assert.equal(now.state, 0);
+  assert.equal(now.audioState, 'none');
+  assert.equal(now.pageCopies, 0);
+  assert.match(await page.$eval('#how', e => e.textContent), /Click, tap or press a key/);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('a whole run: title, resize, pause, closing screen with the tune, the end', async t => {
+  const { page, problems, close } = await openPage(chromium.browser, 1000, 600);
+  await page.evaluateOnNewDocument(() => { window.kelmoriTestCapture = true; });
+  await ready(page);
+  await page.mouse.click(500, 300);
+
+  await t.test('the click starts the demo with sound', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+    const now = await status(page);
+    assert.equal(now.state, 1);
+    assert.equal(now.audioState, 'running');
+    assert.ok(await page.$eval('#start', e => e.hidden));
+  });
+
+  await t.test('at 4.5 s the title is red, its text at row 10, column 10, shown 4:3', async () => {
+    await holdAt(page, 4.5);
+    const picture = await frame(page);
+    assert.equal(picture.width, 320);
+    assert.equal(picture.height, 200);
+    assert.equal(picture.pixels[0], 4);
+    const text = await rows(page);
+    assert.equal(text[9].indexOf('Vi fra Kelmori'), 9);
+    // 1000x600: the 800x600 picture between black bars.
+    assert.deepEqual(await litBox(page), { x: 100, y: 0, w: 800, h: 600 });
+  });
+
+  await t.test('a resize keeps 4:3', async () => {
+    for (const [width, height, box] of [
+      [600, 800, { x: 0, y: 175, w: 600, h: 450 }],  // turned upright, as on a phone
+      [1280, 960, { x: 0, y: 0, w: 1280, h: 960 }],
+      [333, 517, { x: 0, y: 133, w: 333, h: 250 }],
+    ]) {
+      await page.setViewport({ width, height });
+      await animationFrames(page, 3);
+      assert.deepEqual(await litBox(page), box, `${width}x${height}`);
+    }
+    await page.setViewport({ width: 1000, height: 600 });
+    await page.evaluate(() => kelmoriTest.release());
+  });
+
+  await t.test('the Pause key holds the picture until another key', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().elapsed > 12, hung);
+    await page.keyboard.press('Pause');
+    await animationFrames(page, 5);
+    const copies = (await status(page)).pageCopies;
+    const held = await frame(page);
+    await animationFrames(page, 30);
+    assert.equal((await status(page)).pageCopies, copies);
+    assert.deepEqual(await frame(page), held);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 10, hung, copies);
+  });
+
+  await t.test('a hidden tab holds the demo and its tune, then goes on where it was', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().soundPieces > 60, hung);
+    await setHidden(page, true);
+    await page.waitForFunction(() => kelmoriTest.status().audioState === 'suspended', hung);
+    const hidden = await status(page);
+    await animationFrames(page, 30);
+    const later = await status(page);
+    assert.equal(later.elapsed, hidden.elapsed);
+    assert.equal(later.soundPieces, hidden.soundPieces);
+    const shownAt = await page.evaluate(() => performance.now());
+    await setHidden(page, false);
+    await page.waitForFunction(e => kelmoriTest.status().elapsed > e, hung, hidden.elapsed);
+    const [now, wall] = await page.evaluate(() => [kelmoriTest.status(), performance.now()]);
+    assert.equal(now.audioState, 'running');
+    // The clock goes on from where it stood: the hidden time is not made up for (the music
+    // ticks run a sound lead, at most a few frames, ahead).
+    assert.ok(now.elapsed - hidden.elapsed <= (wall - shownAt) / 1000 + 0.15,
+              `${now.elapsed - hidden.elapsed} s on after ${(wall - shownAt) / 1000} s`);
+  });
+
+  await t.test('the closing screen: the greetings, then the 52 notes at their pitches', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+    const { pieces, firstSound } = await page.evaluate(() => kelmoriTest.audio());
+    const [font8, font16] = await fonts(page);
+    // The tune starts with all five lines on the screen.
+    assert.deepEqual(screenRows(firstSound.frame, font8, font16).slice(0, 6), [
+      'und jetzt - tanzen zur Musik!!',
+      'Greets: Halvgar og hans \x91t',
+      'Pelko, Vu, Dreb, Sajk, Fim, Rundel, Trel0vik, Dobbergrum, Ulvo',
+      'Vrangsoft (KU rulez!!)',
+      '...',
+      '',
+    ]);
+    const rate = (await status(page)).audioRate;
+    const start = pieces[0].first;
+    const stream = new Int16Array(pieces.at(-1).first + pieces.at(-1).samples.length - start);
+    for (const piece of pieces) stream.set(piece.samples, piece.first - start);
+    const runs = soundRuns(stream, 1000, rate / 500);
+    const notes = tuneNotes();
+    assert.equal(runs.length, notes.length);
+    const tick = countsPerMusicTick / 1193180;
+    let at = runs[0].first;
+    notes.forEach((note, i) => {
+      const run = runs[i];
+      const hz = measuredFrequency(stream.subarray(run.first + 40, run.last - 40), rate);
+      assert.ok(Math.abs(hz - note.hz) < note.hz * 0.005, `note ${i + 1}: ${hz} Hz, not ${note.hz}`);
+      // Each note starts where the one before it ended: the phrases follow without a gap.
+      assert.ok(Math.abs(run.first - at) < rate * 0.003, `note ${i + 1} starts at ${run.first}`);
+      at += (note.sounding + note.silent) * tick * rate;
+    });
+  });
+
+  await t.test('the end: the blank text screen, play again offered, no error', async () => {
+    const now = await status(page);
+    assert.equal(now.exitCode, 0);
+    const blank = await frame(page);
+    assert.deepEqual([blank.width, blank.height], [640, 400]);
+    assert.ok(blank.pixels.every(pixel => pixel === 0));
+    assert.equal(await page.$eval('#end', e => e.hidden), false);
+    assert.equal(await page.$eval('#end-error', e => e.hidden), true);
+    assert.deepEqual(problems, []);
+  });
+
+  await t.test('played again, Esc breaks and the next key ends the program', async () => {
+    await page.click('#again');
+    await page.waitForFunction(() => kelmoriTest.status().state === 1 &&
+                                     kelmoriTest.status().pageCopies > 10, hung);
+    await page.keyboard.press('Escape');
+    const text = await rowsOnceShowing(page, '*Break*');
+    assert.ok(text.includes('Hit any key to return to system'), text.join('\n'));
+    assert.equal((await status(page)).state, 1);
+    await page.keyboard.press('KeyX');
+    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+    assert.equal((await status(page)).exitCode, 0);
+    assert.equal(await page.$eval('#end', e => e.hidden), false);
+    assert.deepEqual(problems, []);
+  });
+  await close();
+});
+
+test('bad query values: one line each on the start screen, shown as text', async () => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await ready(page, '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1');
+  const lines = await page.$$eval('#notices li', items => items.map(item => item.textContent));
+  assert.deepEqual(lines, [
+    "fps=fast: fps needs a whole number from 1 to 1000, not 'fast'; the default is used",
+    "unknown parameter 'zoom' ignored (the page knows fps, mute, volume and speaker)",
+    "speaker=loud: speaker needs small or raw, not 'loud'; the default is used",
+    "unknown parameter '<img src=x>' ignored (the page knows fps, mute, volume and speaker)",
+  ]);
+  assert.equal(await page.$$eval('#notices img', images => images.length), 0);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('without Web Audio the demo plays silently and says so', async () => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  await ready(page);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kelmoriTest.status().elapsed > 1, hung);
+  assert.match(await page.$eval('#notices', e => e.textContent), /no Web Audio: the demo plays silently/);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('a missing .wasm: a clear message on the page', async () => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await page.goto(server.url + 'gone/');
+  await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'failed', hung);
+  assert.equal(await page.$eval('#how', e => e.textContent),
+               'The demo could not be loaded: kelmori.wasm (HTTP 404).');
+  assert.ok(problems.every(problem => problem.includes('kelmori.wasm') || problem.includes('404')),
+            problems.join('\n'));
+  await close();
+});
