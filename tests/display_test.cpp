@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/program_end.h"
 
@@ -136,6 +141,39 @@ TEST_F(DisplayTest, ClippedLinesDrawExactlyTheOnScreenPixelsOfTheWholeLine) {
   EXPECT_EQ(at(3, 4), 15);
   EXPECT_EQ(at(40, 17), 15);
   EXPECT_EQ(count(15), 38);  // one pixel per column of an x-major line
+}
+
+// Pixel i of a line (0 to steps along its major axis) lies i·minor/steps along the minor
+// axis, rounded to nearest with halves away from the start: the walk, however it is split and
+// clipped, paints exactly these pixels.
+TEST_F(DisplayTest, LinesPaintExactlyTheirRoundedPixelsAtEveryLengthAndSlope) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> x_at(-60, 380), y_at(-60, 260), length(0, 120);
+  for (int n = 0; n < 3000; ++n) {
+    // Half the lines short ones from a point on the screen, half anywhere.
+    int x1 = x_at(random), y1 = y_at(random), x2 = x_at(random), y2 = y_at(random);
+    if (n % 2 == 0) {
+      x1 = std::clamp(x1, 0, 319), y1 = std::clamp(y1, 0, 199);
+      x2 = x1 + length(random) - 60, y2 = y1 + length(random) - 60;
+    }
+    std::vector<std::uint8_t> expected(320 * 200, 0);
+    const int dx = x2 - x1, dy = y2 - y1;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    for (int i = 0; i <= steps; ++i) {
+      const auto along = [&](int delta) {
+        if (steps == 0) return 0;
+        const int offset = (2 * i * std::abs(delta) + steps) / (2 * steps);
+        return delta < 0 ? -offset : offset;
+      };
+      const int x = x1 + along(dx), y = y1 + along(dy);
+      if (x >= 0 && x < 320 && y >= 0 && y < 200) expected[y * 320 + x] = 15;
+    }
+    display.clear_screen();
+    display.line(x1, y1, x2, y2, 15);
+    const std::uint8_t* page = std::as_const(display).page_data(display.work_page());
+    ASSERT_EQ(std::vector<std::uint8_t>(page, page + 320 * 200), expected)
+        << x1 << "," << y1 << " to " << x2 << "," << y2;
+  }
 }
 
 TEST_F(DisplayTest, LinesEntirelyOffTheScreenDrawNothingAndNothingWraps) {

@@ -12,8 +12,7 @@ namespace kelmori {
 // A run of a row painted by the flood fill, and the direction of the neighbouring row still
 // to scan from it (-1 above, +1 below).
 struct FillSpan {
-  std::int16_t row, left, right;
-  std::int8_t direction;
+  std::int16_t row, left, right, direction;
 };
 
 // The paged 16-colour display, in memory: the pages of the active mode as 8-bit colour

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/display.h"
@@ -50,31 +51,31 @@ struct NotBorderNorVisited {
 template <typename Fillable, typename Paint>
 void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::size_t stack_limit,
                 const Fillable& fillable, const Paint& paint) {
+  // The stack's entries live in `stack`, its top in a local: pushing and popping touch no
+  // more memory than the entry itself, which is written and read whole.
+  std::size_t top = 0;
   const auto push = [&](int row, int left, int right, int direction) {
     const int next = row + direction;
     if (next < 0 || next >= height) return;
-    if (stack.size() >= stack_limit) {
-      stack.clear();
-      throw RuntimeError(kOutOfMemory);
-    }
-    stack.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
-                     static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
+    if (top >= stack_limit) throw RuntimeError(kOutOfMemory);
+    if (top == stack.size())
+      stack.resize(std::min(stack_limit, std::max<std::size_t>(256, top * 2)));
+    stack[top++] = FillSpan{static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                            static_cast<std::int16_t>(right), static_cast<std::int16_t>(direction)};
   };
   const auto left_end = [&](int row, int at) {
     while (at > 0 && fillable(row, at - 1)) --at;
     return at;
   };
 
-  stack.clear();
   const int left = left_end(y, x);
   const int right = fillable.run_end(y, x);
   paint(y, left, right);
   push(y, left, right, -1);
   push(y, left, right, +1);
 
-  while (!stack.empty()) {
-    const FillSpan span = stack.back();
-    stack.pop_back();
+  while (top > 0) {
+    const FillSpan span = stack[--top];
     const int row = span.row + span.direction;
     int at = span.left;
     // Only the run through the old run's left end can reach further left.

@@ -75,36 +75,45 @@ void Display::line(int x1, int y1, int x2, int y2, int colour) {
   const int sy = y2 >= y1 ? 1 : -1;
   const LineWalk walk = x_major ? LineWalk{x1, y1, sx, sy, width, height, dx, dy}
                                 : LineWalk{y1, x1, sy, sx, height, width, dy, dx};
+  // A line with both ends on the screen needs no clipping.
+  const bool on_screen = x1 >= 0 && x1 < width && x2 >= 0 && x2 < width && y1 >= 0 && y1 < height &&
+                         y2 >= 0 && y2 < height;
   std::int64_t first = 0;
-  std::int64_t last = 0;
-  if (!clip_walk(walk, first, last)) return;
+  std::int64_t last = walk.steps;
+  if (!on_screen && !clip_walk(walk, first, last)) return;
 
-  // Position and error term of the first visible pixel, then the plain Bresenham walk.
-  const std::int64_t two_steps = 2 * walk.steps;
-  const std::int64_t numerator = 2 * first * walk.minor + walk.steps;
-  const std::int64_t offset = numerator / two_steps;
-  std::int64_t error = numerator - offset * two_steps;
+  // The offset of pixel i along the minor axis, floor(i·minor/steps + 1/2), in fixed point
+  // with 40 fraction bits: the increment is minor/steps rounded up, which overshoots by less
+  // than i / 2^40, while a fraction of i·minor/steps + 1/2 other than 0 lies at least
+  // 1 / (2·steps) below the next whole number; with i and steps at most 65535 the overshoot
+  // never reaches it, so every offset is exact. The walk then only adds: no error term to
+  // compare, no branch to mispredict, each pixel's step along the minor axis known ahead.
+  constexpr int kFractionBits = 40;
+  const auto minor_scaled = static_cast<std::uint64_t>(walk.minor) << kFractionBits;
+  const auto steps = static_cast<std::uint64_t>(walk.steps);
+  const std::uint64_t increment = minor_scaled / steps + (minor_scaled % steps != 0 ? 1 : 0);
+  std::uint64_t position =
+      static_cast<std::uint64_t>(first) * increment + (std::uint64_t{1} << (kFractionBits - 1));
+  std::int64_t offset = static_cast<std::int64_t>(position >> kFractionBits);
+
   const std::int64_t major_at = walk.major_start + walk.major_sign * first;
   const std::int64_t minor_at = walk.minor_start + walk.minor_sign * offset;
   const std::int64_t x = x_major ? major_at : minor_at;
   const std::int64_t y = x_major ? minor_at : major_at;
   const std::ptrdiff_t major_stride = x_major ? walk.major_sign : walk.major_sign * width;
   const std::ptrdiff_t minor_stride = x_major ? walk.minor_sign * width : walk.minor_sign;
-  const std::int64_t error_step = 2 * walk.minor;
 
   std::uint8_t* p = page + y * width + x;
   // The pointer moves only between pixels, so it never leaves the page.
-  for (std::int64_t count = last - first;; --count) {
+  const std::int64_t moves = last - first;
+  for (std::int64_t i = 0; i < moves; ++i) {
     *p = value;
-    if (count == 0) break;
-    p += major_stride;
-    error += error_step;
-    // Selects rather than branches: whether the minor axis steps varies from pixel to pixel
-    // in a way branch prediction does not learn.
-    const bool minor_step = error >= two_steps;
-    error -= minor_step ? two_steps : 0;
-    p += minor_step ? minor_stride : 0;
+    position += increment;
+    const auto next_offset = static_cast<std::int64_t>(position >> kFractionBits);
+    p += major_stride + minor_stride * (next_offset - offset);
+    offset = next_offset;
   }
+  *p = value;
 }
 
 }  // namespace kelmori
