@@ -25,39 +25,36 @@ void blob_scene(Runtime& rt) {
   const float pi = 3.1415927f;
   const float step = static_cast<float>(Extended{pi} * 2 / 24);
 
-  // Point k always lies on the same ray, so the cosine and sine of each angle a chord starts
-  // or ends at are taken once: chord k runs from angle k * step to k * step + step, and the
-  // closing chord from 24 * step back to step.
+  // Point k always lies on the same ray, at angle k * step, so the cosine and sine of each
+  // ray are taken once. Chord k runs from point k to point k + 1 (its end angle, k * step +
+  // step, is exactly (k + 1) * step in extended precision), and the closing chord from point 24
+  // back to point 1.
   struct Ray {
     Extended cos, sin;
   };
-  const auto ray = [](Extended angle) {
-    const SineCosine turn = sine_cosine(angle);
-    return Ray{turn.cosine, turn.sine};
-  };
-  std::array<Ray, 25> chord_start{};
-  std::array<Ray, 25> chord_end{};
-  for (float k = 1; k <= 23; ++k) {
-    chord_start[round_to_int16(k)] = ray(Extended{k} * step);
-    chord_end[round_to_int16(k)] = ray(Extended{k} * step + step);
+  std::array<Ray, 25> rays{};
+  for (float k = 1; k <= 24; ++k) {
+    const SineCosine turn = sine_cosine(Extended{k} * step);
+    rays[round_to_int16(k)] = Ray{turn.cosine, turn.sine};
   }
-  chord_start[24] = ray(Extended{24} * step);
-  chord_end[24] = ray(step);
-
-  const auto x_at = [&](const Ray& r, Extended rho) {
-    return static_cast<float>(r.cos * rho + centre_x);
+  struct Point {
+    float x, y;
   };
-  const auto y_at = [&](const Ray& r, Extended rho) {
-    return static_cast<float>(r.sin * rho + centre_y);
+  const auto point = [&](const Ray& r, Extended rho) {
+    return Point{static_cast<float>(r.cos * rho + centre_x),
+                 static_cast<float>(r.sin * rho + centre_y)};
   };
+  // Each point ends two chords of its outline: it is computed once a frame.
+  std::array<Point, 25> inner{};
+  std::array<Point, 25> outer{};
   // Chord k, from point k to point `to`, on the inner outline and then on the outer one.
   const auto chords = [&](float k, Extended to) {
-    const Ray& a = chord_start[round_to_int16(k)];
-    const Ray& b = chord_end[round_to_int16(k)];
-    const Extended r1 = radius[round_to_int16(k)];
-    const Extended r2 = radius[round_to_int16(to)];
-    rt.line(x_at(a, r1), y_at(a, r1), x_at(b, r2), y_at(b, r2));
-    rt.line(x_at(a, r1 + 30), y_at(a, r1 + 30), x_at(b, r2 + 30), y_at(b, r2 + 30));
+    const Point& a = inner[round_to_int16(k)];
+    const Point& b = inner[round_to_int16(to)];
+    rt.line(a.x, a.y, b.x, b.y);
+    const Point& c = outer[round_to_int16(k)];
+    const Point& d = outer[round_to_int16(to)];
+    rt.line(c.x, c.y, d.x, d.y);
   };
 
   do {
@@ -66,6 +63,10 @@ void blob_scene(Runtime& rt) {
       const int i = round_to_int16(k);
       radius[i] = static_cast<float>(Extended{radius[i]} + speed[i]);
       if (radius[i] > 80 || radius[i] < 20) speed[i] = -speed[i];
+    }
+    for (int i = 1; i <= 24; ++i) {
+      inner[i] = point(rays[i], radius[i]);
+      outer[i] = point(rays[i], Extended{radius[i]} + 30);
     }
     float k = 1;
     for (; k <= 23; ++k) chords(k, Extended{k} + 1);
