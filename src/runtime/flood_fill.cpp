@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/display.h"
@@ -52,7 +54,7 @@ template <typename Fillable, typename Paint>
 void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::size_t stack_limit,
                 const Fillable& fillable, const Paint& paint) {
   // The stack's entries live in `stack`, its top in a local: pushing and popping touch no
-  // more memory than the entry itself, which is written and read whole.
+  // more memory than the entry itself.
   std::size_t top = 0;
   const auto push = [&](int row, int left, int right, int direction) {
     const int next = row + direction;
@@ -60,8 +62,18 @@ void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::siz
     if (top >= stack_limit) throw RuntimeError(kOutOfMemory);
     if (top == stack.size())
       stack.resize(std::min(stack_limit, std::max<std::size_t>(256, top * 2)));
-    stack[top++] = FillSpan{static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
-                            static_cast<std::int16_t>(right), static_cast<std::int16_t>(direction)};
+    const FillSpan span{static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                        static_cast<std::int16_t>(right), static_cast<std::int16_t>(direction)};
+    if constexpr (std::endian::native == std::endian::little) {
+      // One 64-bit store, which the pop's 64-bit load takes straight from the store buffer;
+      // four 16-bit stores would make it wait until they reach the cache.
+      const auto field = [](std::int16_t value) { return std::uint64_t{std::uint16_t(value)}; };
+      const std::uint64_t whole = field(span.row) | field(span.left) << 16 |
+                                  field(span.right) << 32 | field(span.direction) << 48;
+      stack[top++] = std::bit_cast<FillSpan>(whole);
+    } else {
+      stack[top++] = span;
+    }
   };
   const auto left_end = [&](int row, int at) {
     while (at > 0 && fillable(row, at - 1)) --at;
