@@ -3,7 +3,8 @@
 
 PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
             libsdl2-dev xvfb xauth valgrind libx11-dev libxtst-dev clang libclang-rt-14-dev \
-            libavformat-dev libavcodec-dev libavutil-dev libswscale-dev time
+            libavformat-dev libavcodec-dev libavutil-dev libswscale-dev time \
+            libchafa-dev tmux
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Tests that open windows start an X server each and wait for it with timeouts; run on many

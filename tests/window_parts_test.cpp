@@ -18,7 +18,7 @@
 #include "host/sound/tick_clock.h"
 #include "host/window/gpu_signs.h"
 #include "host/window/sdl_keys.h"
-#include "host/window/sdl_machine.h"
+#include "host/real_time/real_time_machine.h"
 #include "runtime/music_player.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"
@@ -517,7 +517,7 @@ TEST(TickClock, SaysWhenTheSteadyClockReachesAReading) {
 
 // Presses `key` until the wait on the program's thread has returned: the wait only counts keys
 // that go down after it began.
-Woken press_until_woken(SdlMachine& machine, WakeOn wake, const KeyAction& key) {
+Woken press_until_woken(RealTimeMachine& machine, WakeOn wake, const KeyAction& key) {
   std::atomic<bool> returned{false};
   Woken woken = Woken::Done;
   std::thread program([&] {
@@ -532,8 +532,8 @@ Woken press_until_woken(SdlMachine& machine, WakeOn wake, const KeyAction& key) 
   return woken;
 }
 
-TEST(SdlMachine, KeysAndControlsEndWaitsAndKeysStayInTheBuffer) {
-  SdlMachine machine({Pacing::Kind::Unthrottled});
+TEST(RealTimeMachine, KeysAndControlsEndWaitsAndKeysStayInTheBuffer) {
+  RealTimeMachine machine({Pacing::Kind::Unthrottled});
   EXPECT_EQ(
       press_until_woken(machine, WakeOn::DoneOrKey, {KeyAction::Kind::KeyDown, Control::None, 'x'}),
       Woken::Key);
@@ -555,8 +555,8 @@ TEST(SdlMachine, KeysAndControlsEndWaitsAndKeysStayInTheBuffer) {
   EXPECT_EQ(machine.take_control(), Control::None);
 }
 
-TEST(SdlMachine, HandsTheNewestPictureToTheWindowOnce) {
-  SdlMachine machine({Pacing::Kind::Unthrottled});
+TEST(RealTimeMachine, HandsTheNewestPictureToTheWindowOnce) {
+  RealTimeMachine machine({Pacing::Kind::Unthrottled});
   std::vector<std::uint8_t> page(320 * 200, 4);
   machine.show({320, 200, page.data(), 7, 5, 6}, true);
   page.assign(page.size(), 9);  // the program draws on; the window still gets what was shown
@@ -570,8 +570,8 @@ TEST(SdlMachine, HandsTheNewestPictureToTheWindowOnce) {
   EXPECT_FALSE(machine.take_frame(pixels, view));
 }
 
-TEST(SdlMachine, APageCopyWaitsUntilTheWindowTakesIt) {
-  SdlMachine machine({Pacing::Kind::Refresh});
+TEST(RealTimeMachine, APageCopyWaitsUntilTheWindowTakesIt) {
+  RealTimeMachine machine({Pacing::Kind::Refresh});
   machine.set_refresh_rate(1);  // the fallback would let it go after two seconds
   std::vector<std::uint8_t> page(320 * 200, 3);
   std::atomic<bool> returned{false};
@@ -587,8 +587,8 @@ TEST(SdlMachine, APageCopyWaitsUntilTheWindowTakesIt) {
   EXPECT_EQ(view.pixels[0], 3);
 }
 
-TEST(SdlMachine, AClosedWindowEndsTheProgramAtItsNextCall) {
-  SdlMachine machine({Pacing::Kind::Refresh});
+TEST(RealTimeMachine, AClosedWindowEndsTheProgramAtItsNextCall) {
+  RealTimeMachine machine({Pacing::Kind::Refresh});
   machine.set_refresh_rate(1);
   const auto host_closed = [](const ProgramEnd& end) {
     return end.reason() == ProgramEnd::Reason::HostClosed && end.exit_code() == 0;
@@ -621,8 +621,8 @@ TEST(SdlMachine, AClosedWindowEndsTheProgramAtItsNextCall) {
   }
 }
 
-TEST(SdlMachine, MusicTicksDrainThePlayerAndLeadTheClock) {
-  SdlMachine machine({Pacing::Kind::Unthrottled});
+TEST(RealTimeMachine, MusicTicksDrainThePlayerAndLeadTheClock) {
+  RealTimeMachine machine({Pacing::Kind::Unthrottled});
   MusicPlayer player;
   machine.attach_music(player);
   ASSERT_TRUE(player.enqueue({MusicEntry::Kind::Note, 3, 1000}));
@@ -640,10 +640,10 @@ TEST(SdlMachine, MusicTicksDrainThePlayerAndLeadTheClock) {
   EXPECT_FALSE(drive.tick(4).playing);
 }
 
-TEST(SdlMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
+TEST(RealTimeMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
   // The sound makes its ticks a device buffer at a time, faster than the program's thread
   // looks; the foreground play's condition holds on a note's last tick only.
-  SdlMachine machine({Pacing::Kind::Unthrottled});
+  RealTimeMachine machine({Pacing::Kind::Unthrottled});
   MusicPlayer player;
   machine.attach_music(player);
   ASSERT_TRUE(player.enqueue({MusicEntry::Kind::Note, 3, 1000}));

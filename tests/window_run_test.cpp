@@ -376,13 +376,21 @@ TEST_F(WindowRun, WholeRunShowsTheClosingScreenPlaysTheRecordersTuneAndEndsWithZ
 
 // ---- No display ----------------------------------------------------------------------------
 
+// No display server at all, one that cannot be reached, and SDL's drivers that show nothing:
+// off a terminal each is the one line naming the recorder, with none of the libraries' own.
 TEST(WindowHost, WithoutDisplayNamesTheRecorderAndExitsOne) {
-  const std::string folder = scratch_folder("no-display");
-  Program program({}, {{"SDL_VIDEODRIVER", "x11"}}, folder + "/stderr.txt");
-  EXPECT_EQ(program.wait_for_exit(kStartTimeout), 1);
-  const auto lines = lines_of(read_file(folder + "/stderr.txt"));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("--record"), std::string::npos) << lines[0];
+  const std::map<std::string, std::string> cases[] = {{},
+                                                      {{"SDL_VIDEODRIVER", "x11"}},
+                                                      {{"SDL_VIDEODRIVER", "offscreen"}},
+                                                      {{"SDL_VIDEODRIVER", "dummy"}}};
+  for (const auto& env : cases) {
+    const std::string folder = scratch_folder("no-display");
+    Program program({}, env, folder + "/stderr.txt");
+    EXPECT_EQ(program.wait_for_exit(kStartTimeout), 1);
+    const auto lines = lines_of(read_file(folder + "/stderr.txt"));
+    ASSERT_EQ(lines.size(), 1u) << read_file(folder + "/stderr.txt");
+    EXPECT_NE(lines[0].find("--record"), std::string::npos) << lines[0];
+  }
 }
 
 }  // namespace

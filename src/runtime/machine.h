@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "runtime/frame_view.h"
 
@@ -52,6 +53,11 @@ class Machine {
   // The page on view has new content. `page_copy` marks a frame of the demo's loops: the
   // machine paces the drawing there (one frame slot).
   virtual void show(const FrameView& view, bool page_copy) = 0;
+
+  // The program has put a message and its prompt on the page on view (the break's "*Break*",
+  // a run-time error's text) and waits for a key. For hosts whose picture may leave 8-pixel
+  // text unreadable, so they can show it as text too; the rest ignore it.
+  virtual void message_shown(std::string_view /*message*/, std::string_view /*prompt*/) {}
 
   // The music player whose queue the machine drains on the music tick, calling
   // MusicPlayer::tick() from whatever thread drives its sound.

@@ -182,6 +182,7 @@ void Runtime::report(std::string_view message) {
   m_display.print_line_on_shown_page(message, true);
   m_display.print_line_on_shown_page(kPrompt, false);
   show();
+  m_machine.message_shown(message, kPrompt);
   m_machine.flush_keys();
   wait_for_key();
 }

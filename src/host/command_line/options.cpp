@@ -94,6 +94,11 @@ void check_combination(const Options& options) {
       (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
     bad("--fps max, --fullscreen, --window and --pixel-perfect are for the window, not --record");
   }
+  if (options.terminal && options.record)
+    bad("--terminal plays the demo; it does not go with --record");
+  if (options.terminal && (options.fullscreen || options.window || options.pixel_perfect)) {
+    bad("--fullscreen, --window and --pixel-perfect are for the window, not --terminal");
+  }
   if (options.size &&
       !(options.record && target != RecordTarget::Folder && target != RecordTarget::Avi)) {
     bad("--size goes with --record FILE.mp4, .mkv, .webm, .gif or .png; an .avi keeps the "
@@ -188,6 +193,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
       options.fps_max = fps == "max";
       if (!options.fps_max) options.fps = parse_int(fps, 1, 1000, "--fps");
       options.fps_given = true;
+    } else if (argument == "--terminal") {
+      options.terminal = true;
     } else if (argument == "--fullscreen") {
       options.fullscreen = true;
     } else if (argument == "--window") {
@@ -254,6 +261,11 @@ Options:
                           a GIF 50)
   --fps max               in the window: draw as fast as the machine can, the window
                           showing the newest frame at each refresh
+  --terminal              play in the terminal instead of a window: the picture in
+                          coloured symbols (or sixels or kitty graphics where the
+                          terminal shows them), the tune through the sound device; also
+                          the default where no window can be opened and standard output
+                          is a terminal
   --fullscreen            start the window full screen
   --window WxH            the window's size at start (default: fits the desktop)
   --pixel-perfect         show whole multiples of the native pixels instead of 4:3
@@ -271,6 +283,10 @@ Options:
 Keys in the window: Esc, Ctrl+C, Ctrl+Break or Ctrl+Scroll Lock break the demo, then
 any key ends it; Pause suspends it until another key; any key shortens a pause;
 Alt+Enter or F11 toggles full screen. Closing the window ends the program at once.
+
+Keys in the terminal: Esc or Ctrl+C break the demo, then any key ends it; Space
+suspends it until another key (terminals send no Pause key); any other key shortens a
+pause; Ctrl+\ ends the program at once.
 )";
 }
 

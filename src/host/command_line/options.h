@@ -26,6 +26,7 @@ struct Options {
   int fps = 60;                            // frames the emulated machine draws a second
   bool fps_given = false;                  // --fps N: the window paces by it, not the display
   bool fps_max = false;                    // --fps max: the window lets the program draw freely
+  bool terminal = false;                   // play in the terminal instead of a window
   bool fullscreen = false;                 // the window starts full screen
   std::optional<PictureSize> window;       // the window's size at start
   bool pixel_perfect = false;              // integer multiples of the native pixels, not 4:3

@@ -13,6 +13,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_has_cleanup = 0;
 char g_cleanup[4096];
+void (*volatile g_last_words)() = nullptr;
 struct sigaction g_previous[3];
 struct sigaction g_previous_file_size;
 
@@ -23,6 +24,7 @@ extern "C" void on_signal(int signal) {
   }
   // Asked twice: stop now. unlink() and raise() are safe in a signal handler.
   if (g_has_cleanup) unlink(g_cleanup);
+  if (g_last_words != nullptr) g_last_words();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -54,6 +56,10 @@ void throw_if_interrupted() {
 
 int pending_interrupt() {
   return g_signal;
+}
+
+void run_on_second_signal(void (*last_words)()) {
+  g_last_words = last_words;
 }
 
 void remove_on_second_signal(const char* path) {

@@ -31,6 +31,10 @@ void throw_if_interrupted();
 // The signal that asked to stop, or 0 while none has.
 int pending_interrupt();
 
+// A function to run, before the process ends, on a second signal; only calls that are safe in
+// a signal handler (write, tcsetattr). nullptr for none.
+void run_on_second_signal(void (*last_words)());
+
 // The file to remove should the process be ended by a second signal; nullptr for none. The
 // text is copied.
 void remove_on_second_signal(const char* path);

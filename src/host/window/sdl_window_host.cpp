@@ -3,35 +3,39 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "demo/scenes.h"
+#include "host/chatter/silenced_stderr.h"
+#include "host/real_time/first_frame_log.h"
+#include "host/real_time/program_thread.h"
+#include "host/real_time/real_time_machine.h"
 #include "host/signals/interrupt.h"
-#include "host/sound/sdl_audio.h"
-#include "host/sound/silent_ticker.h"
-#include "host/window/first_frame_log.h"
+#include "host/sound/sound_output.h"
 #include "host/window/sdl_keys.h"
-#include "host/window/sdl_machine.h"
 #include "host/window/sdl_presenter.h"
-#include "runtime/runtime.h"
 
 namespace kelmori {
 namespace {
 
 using namespace std::chrono;
 
-void say_no_display(const char* reason) {
-  std::fprintf(stderr,
-               "kelmori: cannot open a window (%s); to render the demo on this machine, use "
-               "--record DIR\n",
-               reason);
+bool is_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// SDL's video drivers that show nothing: with them a window "opens" where no one sees it.
+bool shows_nothing(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0;
 }
 
 WindowSettings window_settings(const Options& options) {
@@ -42,88 +46,56 @@ WindowSettings window_settings(const Options& options) {
   return settings;
 }
 
-// The demo's thread: runs the program on the machine and tells the window when it has ended.
-class ProgramThread {
- public:
-  ProgramThread(SdlMachine& machine, Uint32 ended_event)
-      : m_thread([this, &machine, ended_event] { run(machine, ended_event); }) {}
-  ~ProgramThread() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-
-  bool ended() const { return m_ended; }
-  // Waits for the program's end; rethrows what escaped it.
-  int join() {
-    m_thread.join();
-    if (m_failure) std::rethrow_exception(m_failure);
-    return m_exit_code;
-  }
-
- private:
-  void run(SdlMachine& machine, Uint32 ended_event) {
-    try {
-      Runtime runtime(machine);
-      // The sound side lets go of the player before it goes away.
-      struct Detach {
-        SdlMachine& machine;
-        ~Detach() { machine.detach_music(); }
-      } detach{machine};
-      m_exit_code = runtime.run(title_sequence);
-    } catch (...) {
-      m_failure = std::current_exception();
-    }
-    m_ended = true;
-    SDL_Event event{};
-    event.type = ended_event;
-    SDL_PushEvent(&event);
-  }
-
-  int m_exit_code = 0;
-  std::exception_ptr m_failure;
-  std::atomic<bool> m_ended{false};
-  std::thread m_thread;
-};
-
 }  // namespace
 
+NoDisplay::NoDisplay(const std::string& reason) : std::runtime_error(reason) {}
+
+std::string NoDisplay::message() const {
+  return std::string("cannot open a window (") + what() +
+         "); to render the demo on this machine, use --record DIR";
+}
+
 int play_in_window(const Options& options) {
+  // Without a display server SDL would fall back to a driver that shows nothing. An explicit
+  // SDL_VIDEODRIVER (a console's KMS/DRM, say) is left to SDL.
+  if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("SDL_VIDEODRIVER")) {
+    throw NoDisplay("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
   // SIGINT, SIGTERM and SIGHUP end the window like closing it, and then the process by the
   // signal, as a shell expects; SDL's own handlers would make them a plain quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   InterruptGuard interrupts;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    say_no_display(SDL_GetError());
-    return 1;
+  {
+    SilencedStderr quiet;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplay(SDL_GetError());
   }
   struct SdlQuit {
     ~SdlQuit() { SDL_Quit(); }
   } sdl_quit;
-
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (shows_nothing(driver)) {
+    throw NoDisplay(std::string("no display: SDL's video driver is ") +
+                    (driver != nullptr ? driver : "none"));
+  }
   std::optional<SdlPresenter> window;
   try {
+    SilencedStderr quiet;
     window.emplace(window_settings(options));
   } catch (const std::runtime_error& error) {
-    say_no_display(error.what());
-    return 1;
+    throw NoDisplay(error.what());
   }
   int refresh_hz = window->refresh_rate();
 
-  SdlMachine machine(pacing_of(options));
+  RealTimeMachine machine(pacing_of(options));
   machine.set_refresh_rate(refresh_hz);
-  std::optional<SdlAudio> audio;
-  if (!options.mute) {
-    try {
-      audio.emplace(options.tone(), machine.music_drive());
-    } catch (const std::runtime_error& error) {
-      std::fprintf(stderr, "kelmori: no sound (%s); the demo plays silently\n", error.what());
-    }
-  }
-  // Without a device the music ticks come from a timer, so the tune still takes its time.
-  std::optional<SilentTicker> silent;
-  if (!audio) silent.emplace(machine.clock(), machine.music_drive());
+  SoundOutput sound(options.mute, options.tone(), machine.clock(), machine.music_drive());
 
   const Uint32 ended_event = SDL_RegisterEvents(1);
-  ProgramThread program(machine, ended_event);
+  ProgramThread program(machine, [ended_event] {
+    SDL_Event event{};
+    event.type = ended_event;
+    SDL_PushEvent(&event);
+  });
 
   std::vector<std::uint8_t> pixels;
   FrameView view;
@@ -164,7 +136,7 @@ int play_in_window(const Options& options) {
         case SDL_AUDIODEVICEREMOVED:
           // SDL goes on calling the sound's callback at the device's pace, so the tune keeps
           // its time, unheard.
-          if (audio && event.adevice.iscapture == 0 && !sound_lost) {
+          if (sound.audible() && event.adevice.iscapture == 0 && !sound_lost) {
             sound_lost = true;
             std::fprintf(stderr,
                          "kelmori: the sound device went away; the demo plays on silently\n");
@@ -202,7 +174,7 @@ int play_in_window(const Options& options) {
     // At once: the window goes, the sound falls silent, and the program unwinds at its next
     // call.
     window->hide();
-    if (audio) audio->stop();
+    sound.stop();
     machine.close();
   }
   const int exit_code = program.join();

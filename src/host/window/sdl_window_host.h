@@ -1,13 +1,25 @@
 #pragma once
+#include <stdexcept>
+#include <string>
+
 #include "host/command_line/options.h"
 
 namespace kelmori {
 
+// No window can be shown on this machine: no display server, a video driver that shows
+// nothing (offscreen, dummy), or a window that failed to open. Nothing has been played yet.
+class NoDisplay : public std::runtime_error {
+ public:
+  explicit NoDisplay(const std::string& reason);
+  // The one line that tells the user, naming --record as the other way to see the demo.
+  std::string message() const;
+};
+
 // Plays the demo in a window with sound: the program runs on its own thread, this one pumps the
 // window's events and presents the page on view at every refresh. Returns the program's exit
 // code; 0 as well when the window is closed. SIGINT, SIGTERM and SIGHUP close the window and
-// stop the sound, then throw Interrupted, so that the process can end by the signal. Where no
-// window can be opened it says so in one line on stderr and returns 1.
+// stop the sound, then throw Interrupted, so that the process can end by the signal. Throws
+// NoDisplay where no window can be opened.
 int play_in_window(const Options& options);
 
 }  // namespace kelmori

@@ -1,4 +1,4 @@
-#include "host/window/sdl_machine.h"
+#include "host/real_time/real_time_machine.h"
 
 #include <chrono>
 
@@ -16,21 +16,21 @@ constexpr std::size_t kKeyBufferSize = 15;
 
 }  // namespace
 
-SdlMachine::SdlMachine(Pacing pacing)
+RealTimeMachine::RealTimeMachine(Pacing pacing)
     : m_pacing(pacing),
       m_drive(
           m_clock, [this] { after_music_tick(); }, [this] { wake(); }),
       m_start_time_of_day(local_time_of_day()) {}
 
-std::int64_t SdlMachine::system_ticks() {
+std::int64_t RealTimeMachine::system_ticks() {
   return m_clock.counts() / kCountsPerSystemTick;
 }
 
-void SdlMachine::throw_if_closed() const {
+void RealTimeMachine::throw_if_closed() const {
   if (m_closed) throw ProgramEnd(ProgramEnd::Reason::HostClosed, 0);
 }
 
-Control SdlMachine::take_control() {
+Control RealTimeMachine::take_control() {
   std::lock_guard lock(m_mutex);
   throw_if_closed();
   const Control control = m_control;
@@ -38,7 +38,7 @@ Control SdlMachine::take_control() {
   return control;
 }
 
-std::optional<int> SdlMachine::read_key() {
+std::optional<int> RealTimeMachine::read_key() {
   std::lock_guard lock(m_mutex);
   if (m_keys.empty()) return std::nullopt;
   const int key = m_keys.front();
@@ -46,17 +46,17 @@ std::optional<int> SdlMachine::read_key() {
   return key;
 }
 
-void SdlMachine::flush_keys() {
+void RealTimeMachine::flush_keys() {
   std::lock_guard lock(m_mutex);
   m_keys.clear();
 }
 
-Woken SdlMachine::wait(const std::function<bool()>& done, WakeOn wake) {
+Woken RealTimeMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   std::unique_lock lock(m_mutex);
   const std::uint64_t key_downs = m_key_downs;
   // The sound's thread looks at `done` after each music tick while this wait lasts.
   struct Pending {
-    SdlMachine& machine;
+    RealTimeMachine& machine;
     std::unique_lock<std::mutex>& lock;
     ~Pending() {
       if (!lock.owns_lock()) lock.lock();
@@ -87,7 +87,7 @@ Woken SdlMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   }
 }
 
-void SdlMachine::show(const FrameView& view, bool page_copy) {
+void RealTimeMachine::show(const FrameView& view, bool page_copy) {
   std::unique_lock lock(m_mutex);
   throw_if_closed();
   m_frame.assign(view.pixels, view.pixels + static_cast<std::size_t>(view.width) * view.height);
@@ -122,7 +122,17 @@ void SdlMachine::show(const FrameView& view, bool page_copy) {
   throw_if_closed();
 }
 
-void SdlMachine::key_down(const KeyAction& action) {
+void RealTimeMachine::message_shown(std::string_view message, std::string_view prompt) {
+  std::lock_guard lock(m_mutex);
+  m_message = std::string(message) + "  " + std::string(prompt);
+}
+
+std::string RealTimeMachine::message() {
+  std::lock_guard lock(m_mutex);
+  return m_message;
+}
+
+void RealTimeMachine::key_down(const KeyAction& action) {
   {
     std::lock_guard lock(m_mutex);
     switch (action.kind) {
@@ -143,7 +153,7 @@ void SdlMachine::key_down(const KeyAction& action) {
   m_changed.notify_all();
 }
 
-void SdlMachine::close() {
+void RealTimeMachine::close() {
   {
     std::lock_guard lock(m_mutex);
     m_closed = true;
@@ -152,7 +162,7 @@ void SdlMachine::close() {
   m_changed.notify_all();
 }
 
-bool SdlMachine::take_frame(std::vector<std::uint8_t>& pixels, FrameView& view) {
+bool RealTimeMachine::take_frame(std::vector<std::uint8_t>& pixels, FrameView& view) {
   {
     std::lock_guard lock(m_mutex);
     if (m_taken_serial == m_frame_serial) return false;
@@ -166,12 +176,12 @@ bool SdlMachine::take_frame(std::vector<std::uint8_t>& pixels, FrameView& view) 
   return true;
 }
 
-void SdlMachine::set_refresh_rate(int hz) {
+void RealTimeMachine::set_refresh_rate(int hz) {
   std::lock_guard lock(m_mutex);
   m_refresh_hz = hz > 0 ? hz : 60;
 }
 
-void SdlMachine::after_music_tick() {
+void RealTimeMachine::after_music_tick() {
   {
     std::lock_guard lock(m_mutex);
     if (m_waiting_for == nullptr || m_done_after_tick || !(*m_waiting_for)()) return;
@@ -181,7 +191,7 @@ void SdlMachine::after_music_tick() {
   m_changed.notify_all();
 }
 
-void SdlMachine::wake() {
+void RealTimeMachine::wake() {
   {
     std::lock_guard lock(m_mutex);
     ++m_events;

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/keyboard/key_action.h"
 #include "host/pacing/pacing.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
-#include "host/window/sdl_keys.h"
 #include "runtime/machine.h"
 
 namespace kelmori {
@@ -18,9 +20,9 @@ namespace kelmori {
 // music ticks while music plays; the time of day is the local one at start. Waits sleep on a
 // condition variable that the system tick, the music ticks, keys and the window wake. Once the
 // window closes, the program's next call throws ProgramEnd (HostClosed), so it unwinds at once.
-class SdlMachine : public Machine {
+class RealTimeMachine : public Machine {
  public:
-  explicit SdlMachine(Pacing pacing);
+  explicit RealTimeMachine(Pacing pacing);
 
   // The program's side.
   std::int64_t start_time_of_day() override { return m_start_time_of_day; }
@@ -31,6 +33,7 @@ class SdlMachine : public Machine {
   Woken wait(const std::function<bool()>& done, WakeOn wake) override;
   void show(const FrameView& view, bool page_copy) override;
   void attach_music(MusicPlayer& player) override { m_drive.attach(&player); }
+  void message_shown(std::string_view message, std::string_view prompt) override;
   // Before the player goes away.
   void detach_music() { m_drive.attach(nullptr); }
 
@@ -41,6 +44,8 @@ class SdlMachine : public Machine {
   // Copies the newest picture if it changed since the last call; a page copy waiting for its
   // frame slot (refresh pacing) goes on.
   bool take_frame(std::vector<std::uint8_t>& pixels, FrameView& view);
+  // The message the program shows with its prompt, as one line; empty while there is none.
+  std::string message();
   // Refresh pacing's fallback when the window stops taking frames (hidden, minimised).
   void set_refresh_rate(int hz);
 
@@ -72,6 +77,8 @@ class SdlMachine : public Machine {
   // The condition of the wait in progress, and whether it held after a music tick.
   const std::function<bool()>* m_waiting_for = nullptr;
   bool m_done_after_tick = false;
+
+  std::string m_message;
 
   std::vector<std::uint8_t> m_frame;
   FrameView m_frame_view;

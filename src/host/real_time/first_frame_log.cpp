@@ -1,4 +1,4 @@
-#include "host/window/first_frame_log.h"
+#include "host/real_time/first_frame_log.h"
 
 #include <chrono>
 #include <cstdio>

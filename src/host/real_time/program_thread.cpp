@@ -1,0 +1,37 @@
+#include "host/real_time/program_thread.h"
+
+#include "demo/scenes.h"
+#include "runtime/runtime.h"
+
+namespace kelmori {
+
+ProgramThread::ProgramThread(RealTimeMachine& machine, std::function<void()> ended)
+    : m_on_ended(std::move(ended)), m_thread([this, &machine] { run(machine); }) {}
+
+ProgramThread::~ProgramThread() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+int ProgramThread::join() {
+  m_thread.join();
+  if (m_failure) std::rethrow_exception(m_failure);
+  return m_exit_code;
+}
+
+void ProgramThread::run(RealTimeMachine& machine) {
+  try {
+    Runtime runtime(machine);
+    // The sound side lets go of the player before it goes away.
+    struct Detach {
+      RealTimeMachine& machine;
+      ~Detach() { machine.detach_music(); }
+    } detach{machine};
+    m_exit_code = runtime.run(title_sequence);
+  } catch (...) {
+    m_failure = std::current_exception();
+  }
+  m_ended = true;
+  if (m_on_ended) m_on_ended();
+}
+
+}  // namespace kelmori

@@ -1,0 +1,34 @@
+#pragma once
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <thread>
+
+#include "host/real_time/real_time_machine.h"
+
+namespace kelmori {
+
+// The demo's own thread on a real-time host: runs the program on the machine, and once it has
+// ended calls `ended` (from that thread), so the host's loop can wake and finish.
+class ProgramThread {
+ public:
+  ProgramThread(RealTimeMachine& machine, std::function<void()> ended);
+  ~ProgramThread();
+  ProgramThread(const ProgramThread&) = delete;
+  ProgramThread& operator=(const ProgramThread&) = delete;
+
+  bool ended() const { return m_ended; }
+  // Waits for the program's end; rethrows what escaped it.
+  int join();
+
+ private:
+  void run(RealTimeMachine& machine);
+
+  std::function<void()> m_on_ended;
+  int m_exit_code = 0;
+  std::exception_ptr m_failure;
+  std::atomic<bool> m_ended{false};
+  std::thread m_thread;
+};
+
+}  // namespace kelmori

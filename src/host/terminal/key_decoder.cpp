@@ -1,0 +1,139 @@
+#include "host/terminal/key_decoder.h"
+
+#include <cstdlib>
+
+namespace kelmori {
+namespace {
+
+using Name = TerminalKey::Name;
+
+constexpr char kEsc = 0x1b;
+
+// The final letters that CSI and SS3 sequences share: cursor keys, Home, End, F1 to F4.
+std::vector<TerminalKey> letter_key(char final) {
+  switch (final) {
+    case 'A':
+      return {{Name::Up}};
+    case 'B':
+      return {{Name::Down}};
+    case 'C':
+      return {{Name::Right}};
+    case 'D':
+      return {{Name::Left}};
+    case 'H':
+      return {{Name::Home}};
+    case 'F':
+      return {{Name::End}};
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return {{Name::Function, final - 'P' + 1}};
+    default:
+      return {};
+  }
+}
+
+// The key of a CSI sequence "ESC [ params final", or nothing.
+std::vector<TerminalKey> csi_key(std::string_view params, char final) {
+  if (final != '~') return letter_key(final);
+  // "N~" or "N;modifiers~" (VT220 keys).
+  const int number = std::atoi(std::string(params.substr(0, params.find(';'))).c_str());
+  switch (number) {
+    case 1:
+    case 7:
+      return {{Name::Home}};
+    case 2:
+      return {{Name::Insert}};
+    case 3:
+      return {{Name::Delete}};
+    case 4:
+    case 8:
+      return {{Name::End}};
+    case 5:
+      return {{Name::PageUp}};
+    case 6:
+      return {{Name::PageDown}};
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return {{Name::Function, number - 10}};
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return {{Name::Function, number - 11}};
+    case 23:
+    case 24:
+      return {{Name::Function, number - 12}};
+    default:
+      return {};
+  }
+}
+
+// The key of an SS3 sequence "ESC O final" (cursor keys in application mode, F1 to F4).
+std::vector<TerminalKey> ss3_key(char final) {
+  if (final == 'M') return {{Name::Character, '\r'}};  // keypad Enter
+  return letter_key(final);
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
+  m_pending.append(bytes);
+  while (!m_pending.empty() && decode_one(keys)) {
+  }
+}
+
+bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys) {
+  const std::string& in = m_pending;
+  if (in[0] != kEsc) {
+    keys.push_back({Name::Character, static_cast<unsigned char>(in[0])});
+    m_pending.erase(0, 1);
+    return true;
+  }
+  if (in.size() < 2) return false;
+  if (in[1] == '[') {
+    // Parameters and intermediates run up to a final byte from '@' to '~'.
+    std::size_t end = 2;
+    while (end < in.size() && !(in[end] >= 0x40 && in[end] <= 0x7e)) ++end;
+    if (end >= in.size()) return false;
+    // "ESC [ M b x y": an old-style mouse report carries three bytes more.
+    if (end == 2 && in[2] == 'M') {
+      if (in.size() < 6) return false;
+      m_pending.erase(0, 6);
+      return true;
+    }
+    for (const TerminalKey& key : csi_key(std::string_view(in).substr(2, end - 2), in[end])) {
+      keys.push_back(key);
+    }
+    m_pending.erase(0, end + 1);
+    return true;
+  }
+  if (in[1] == 'O') {
+    if (in.size() < 3) return false;
+    for (const TerminalKey& key : ss3_key(in[2])) keys.push_back(key);
+    m_pending.erase(0, 3);
+    return true;
+  }
+  if (in[1] == kEsc) {
+    // Esc pressed twice: the first is a lone one.
+    keys.push_back({Name::Escape});
+    m_pending.erase(0, 1);
+    return true;
+  }
+  // Alt and a key: the key.
+  keys.push_back({Name::Character, static_cast<unsigned char>(in[1])});
+  m_pending.erase(0, 2);
+  return true;
+}
+
+void KeyDecoder::flush(std::vector<TerminalKey>& keys) {
+  if (m_pending == std::string(1, kEsc)) keys.push_back({Name::Escape});
+  m_pending.clear();
+}
+
+}  // namespace kelmori

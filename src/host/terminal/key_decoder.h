@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelmori {
+
+// A key as a terminal reports it: a byte it types (a character, or a control character such
+// as Ctrl+C, 3) or a named key that comes as an escape sequence.
+struct TerminalKey {
+  enum class Name {
+    Character,
+    Escape,  // a lone Esc
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    Function,  // F1 to F12, the number in `code`
+  };
+  Name name = Name::Character;
+  int code = 0;  // the byte for Character, the number for Function
+  friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
+};
+
+// Turns the bytes read from a terminal into keys. Escape sequences (CSI "ESC [", SS3 "ESC O")
+// may arrive split over several reads; an Esc with nothing after it stays pending until more
+// bytes come or the caller, after a moment with none, calls flush(): only then is it a lone
+// Esc. Esc followed by a character is that character with Alt; sequences for keys it does not
+// know (mouse reports, focus changes, modified keys it has no name for) give nothing.
+class KeyDecoder {
+ public:
+  void feed(std::string_view bytes, std::vector<TerminalKey>& keys);
+  // No more bytes came: a pending Esc is a lone one, a cut-off sequence is dropped.
+  void flush(std::vector<TerminalKey>& keys);
+  // Bytes of an unfinished sequence wait for more.
+  bool pending() const { return !m_pending.empty(); }
+
+ private:
+  // Decodes what m_pending holds from its start; returns false when it needs more bytes.
+  bool decode_one(std::vector<TerminalKey>& keys);
+
+  std::string m_pending;
+};
+
+}  // namespace kelmori

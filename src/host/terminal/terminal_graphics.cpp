@@ -1,0 +1,55 @@
+#include "host/terminal/terminal_graphics.h"
+
+#include <chafa.h>
+
+#include <memory>
+
+extern char** environ;
+
+namespace kelmori {
+namespace {
+
+std::string value_of(const std::vector<std::string>& environment, const std::string& name) {
+  for (const std::string& entry : environment) {
+    if (entry.compare(0, name.size() + 1, name + "=") == 0) return entry.substr(name.size() + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> process_environment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  return environment;
+}
+
+TerminalGraphics detect_graphics(const std::vector<std::string>& environment) {
+  std::vector<gchar*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<gchar*>(entry.c_str()));
+  envp.push_back(nullptr);
+  const std::unique_ptr<ChafaTermInfo, decltype(&chafa_term_info_unref)> info(
+      chafa_term_db_detect(chafa_term_db_get_default(), envp.data()), &chafa_term_info_unref);
+
+  TerminalGraphics graphics;
+  const std::string term = value_of(environment, "TERM");
+  const bool multiplexed = !value_of(environment, "TMUX").empty() || term.rfind("screen", 0) == 0 ||
+                           term.rfind("tmux", 0) == 0;
+  if (!multiplexed) {
+    if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+      graphics.pixels = TerminalGraphics::Pixels::Kitty;
+    } else if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+      graphics.pixels = TerminalGraphics::Pixels::Sixels;
+    }
+  }
+  const std::string colorterm = value_of(environment, "COLORTERM");
+  if (colorterm == "truecolor" || colorterm == "24bit" ||
+      chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+    graphics.colours = TerminalGraphics::Colours::True;
+  } else if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+    graphics.colours = TerminalGraphics::Colours::Indexed256;
+  }
+  return graphics;
+}
+
+}  // namespace kelmori

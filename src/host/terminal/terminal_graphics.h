@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kelmori {
+
+// How the picture can be drawn on this terminal.
+struct TerminalGraphics {
+  enum class Pixels { Symbols, Sixels, Kitty };
+  enum class Colours { True, Indexed256, Indexed16 };
+  Pixels pixels = Pixels::Symbols;
+  Colours colours = Colours::Indexed16;
+};
+
+// What the terminal described by `environment` ("NAME=value" entries: TERM, COLORTERM and the
+// variables terminals set of their own) draws, as libchafa's terminal database knows it: kitty
+// graphics or sixels where it shows them (never inside tmux or screen, which pass neither on),
+// else symbols in true colour where COLORTERM says so or the terminal is known to, else in 256
+// or 16 colours.
+TerminalGraphics detect_graphics(const std::vector<std::string>& environment);
+
+// The process's own environment.
+std::vector<std::string> process_environment();
+
+}  // namespace kelmori

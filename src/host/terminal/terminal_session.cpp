@@ -1,0 +1,90 @@
+#include "host/terminal/terminal_session.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace kelmori {
+namespace {
+
+// Alternate screen, cursor hidden, no line wrap (a cell in the last column then never scrolls
+// the screen), cleared.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+// Colours reset, line wrap and cursor back, main screen.
+constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// What the signal handler needs, set while a session is active.
+struct termios g_saved;
+volatile std::sig_atomic_t g_active = 0;
+
+void write_all(const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(STDOUT_FILENO, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void give_back() {
+  write_all(kLeave, sizeof kLeave - 1);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw std::runtime_error(
+        "playing in the terminal needs a terminal on standard input and output");
+  }
+  struct termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+    throw std::runtime_error(std::string("cannot read the terminal's settings: ") +
+                             std::strerror(errno));
+  }
+  struct termios raw = saved;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  g_saved = saved;
+  g_active = 1;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  write_all(kEnter, sizeof kEnter - 1);
+}
+
+TerminalSession::~TerminalSession() {
+  restore();
+}
+
+void TerminalSession::restore() {
+  if (!g_active) return;
+  g_active = 0;
+  give_back();
+}
+
+TerminalSize TerminalSession::size() const {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return {80, 24, 0, 0};
+  }
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
+void restore_terminal_in_signal_handler() {
+  if (!g_active) return;
+  g_active = 0;
+  give_back();
+}
+
+}  // namespace kelmori

@@ -1,0 +1,171 @@
+// The terminal host's parts on their own: keys from bytes, the picture's place, the cells
+// drawn from a page, and what is written to show them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/terminal/cell_layout.h"
+#include "host/terminal/cell_picture.h"
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/screen_painter.h"
+#include "host/terminal/terminal_keys.h"
+#include "runtime/palette.h"
+
+namespace kelmori {
+namespace {
+
+using Name = TerminalKey::Name;
+
+std::vector<TerminalKey> decode(const std::vector<std::string>& reads, bool flush = true) {
+  KeyDecoder decoder;
+  std::vector<TerminalKey> keys;
+  for (const std::string& bytes : reads) decoder.feed(bytes, keys);
+  if (flush) decoder.flush(keys);
+  return keys;
+}
+
+TEST(KeyDecoder, NamesTheKeysOfEscapeSequencesAndKeepsCharactersAsTyped) {
+  struct Case {
+    std::string bytes;
+    std::vector<TerminalKey> keys;
+  };
+  const Case cases[] = {
+      {"a\r\x03", {{Name::Character, 'a'}, {Name::Character, '\r'}, {Name::Character, 3}}},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {{Name::Up}, {Name::Down}, {Name::Right}, {Name::Left}}},
+      {"\x1bOA\x1bOD", {{Name::Up}, {Name::Left}}},  // application cursor keys
+      {"\x1b[5~\x1b[6~", {{Name::PageUp}, {Name::PageDown}}},
+      {"\x1b[H\x1b[1~\x1b[7~\x1bOH", {{Name::Home}, {Name::Home}, {Name::Home}, {Name::Home}}},
+      {"\x1b[F\x1b[4~", {{Name::End}, {Name::End}}},
+      {"\x1b[1;5A", {{Name::Up}}},  // with Ctrl
+      {"\x1bOP\x1b[15~\x1b[24~", {{Name::Function, 1}, {Name::Function, 5}, {Name::Function, 12}}},
+      {"\x1bx", {{Name::Character, 'x'}}},  // Alt+x
+      {"\x1b[I\x1b[<0;3;4M", {}},           // focus and mouse reports are no keys
+      {"\x1b\x1b", {{Name::Escape}, {Name::Escape}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode({c.bytes}), c.keys) << c.bytes.substr(1);
+}
+
+TEST(KeyDecoder, AnEscIsLoneOnlyWhenNothingFollowsIt) {
+  // A sequence split over reads is still one key.
+  EXPECT_EQ(decode({"\x1b", "[", "5~"}, false), (std::vector<TerminalKey>{{Name::PageUp}}));
+  KeyDecoder decoder;
+  std::vector<TerminalKey> keys;
+  decoder.feed("\x1b", keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.pending());
+  decoder.flush(keys);
+  EXPECT_EQ(keys, (std::vector<TerminalKey>{{Name::Escape}}));
+  // A sequence cut off is dropped, not taken for an Esc and characters.
+  EXPECT_TRUE(decode({"\x1b[1;"}).empty());
+}
+
+TEST(TerminalKeys, BreakPauseQuitAndKeysForTheDemo) {
+  const KeyAction break_key{KeyAction::Kind::Control, Control::Break};
+  EXPECT_EQ(map_terminal_key({Name::Escape}), (TerminalAction{false, break_key}));
+  EXPECT_EQ(map_terminal_key({Name::Character, 3}), (TerminalAction{false, break_key}));
+  EXPECT_EQ(map_terminal_key({Name::Character, ' '}),
+            (TerminalAction{false, {KeyAction::Kind::Control, Control::Pause}}));
+  EXPECT_TRUE(map_terminal_key({Name::Character, 0x1c}).quit);
+  EXPECT_EQ(map_terminal_key({Name::Character, 'a'}).key,
+            (KeyAction{KeyAction::Kind::KeyDown, Control::None, 'a'}));
+  EXPECT_EQ(map_terminal_key({Name::Character, '\n'}).key.code, '\r');
+  EXPECT_EQ(map_terminal_key({Name::Up}).key,
+            (KeyAction{KeyAction::Kind::KeyDown, Control::None, 256 + 72}));
+  EXPECT_EQ(map_terminal_key({Name::Function, 12}).key.code, 256 + 134);
+}
+
+TEST(CellLayout, TheLargestCentred4To3AreaForTheCellsShape) {
+  struct Case {
+    TerminalSize size;
+    CellRect area;
+  };
+  const Case cases[] = {
+      {{100, 40}, {0, 1, 99, 37}},               // width-bound, cells 1:2
+      {{80, 24}, {8, 0, 64, 24}},                // height-bound
+      {{200, 60}, {20, 0, 160, 60}},             // height-bound
+      {{100, 40, 1000, 800}, {0, 1, 99, 37}},    // reported 10x20 cells, the same shape
+      {{100, 40, 1000, 1000}, {0, 5, 100, 30}},  // reported 10x25 cells: taller
+      {{3, 1}, {0, 0, 3, 1}},                    // never empty
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_picture(c.size), c.area) << c.size.columns << "x" << c.size.rows;
+  }
+}
+
+// A 320x200 page of one colour with a white 4x4 dot at (x, y).
+std::vector<std::uint8_t> page_with_dot(int background, int x, int y) {
+  std::vector<std::uint8_t> page(320 * 200, static_cast<std::uint8_t>(background));
+  for (int dy = 0; dy < 4; ++dy) {
+    for (int dx = 0; dx < 4; ++dx) page[(y + dy) * 320 + x + dx] = 15;
+  }
+  return page;
+}
+
+FrameView view_of(const std::vector<std::uint8_t>& page) {
+  return FrameView{320, 200, page.data(), 7, 5, 6};
+}
+
+std::int32_t rgb(int colour) {
+  const Rgb c = kPalette[colour];
+  return c.r << 16 | c.g << 8 | c.b;
+}
+
+TEST(CellPicture, DrawsInThePagesOwnColoursAndRedrawsOnlyWhatChanged) {
+  CellPicture picture(TerminalGraphics::Colours::True);
+  const auto first = page_with_dot(4, 100, 100);
+  const std::vector<Cell> before = picture.draw(view_of(first), 99, 37);
+  // Every cell in the page's colours: the red background and the white dot.
+  int dot_cells = 0;
+  for (const Cell& cell : before) {
+    EXPECT_TRUE(cell.bg == rgb(4) || cell.bg == rgb(15)) << std::hex << cell.bg;
+    if (cell.symbol != U' ') {
+      EXPECT_TRUE(cell.fg == rgb(4) || cell.fg == rgb(15)) << std::hex << cell.fg;
+      ++dot_cells;
+    }
+  }
+  EXPECT_GE(dot_cells, 1);
+  EXPECT_LE(dot_cells, 4);
+  // The dot moves: the cells it left and the cells it reached change, and no others.
+  const auto second = page_with_dot(4, 200, 150);
+  const std::vector<Cell> after = picture.draw(view_of(second), 99, 37);
+  CellPicture fresh(TerminalGraphics::Colours::True);
+  EXPECT_EQ(after, fresh.draw(view_of(second), 99, 37));
+  int changed = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+  EXPECT_GE(changed, 2);
+  EXPECT_LE(changed, 8);
+}
+
+TEST(ScreenPainter, WritesOnlyTheCellsThatChangeAndTheMessageOnTheBottomLine) {
+  ScreenPainter painter(TerminalGraphics::Colours::True);
+  std::vector<Cell> cells(10 * 2, Cell{U' ', 0, 0xAA0000});
+  const CellRect where{0, 1, 10, 2};
+  std::string out;
+  painter.compose(10, 4, &cells, where, "");
+  painter.paint(out);
+  // The first screen clears and draws it all, the red background set once for its rows.
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(out.find("48;2;170;0;0m"), out.rfind("48;2;170;0;0m"));
+
+  out.clear();
+  painter.compose(10, 4, &cells, where, "");
+  painter.paint(out);
+  EXPECT_EQ(out, "");
+
+  cells[14] = Cell{U'▀', 0xFFFFFF, 0xAA0000};
+  cells[15] = Cell{U'▀', 0xFFFFFF, 0xAA0000};
+  out.clear();
+  painter.compose(10, 4, &cells, where, "");
+  painter.paint(out);
+  EXPECT_EQ(out, "\x1b[3;5H\x1b[38;2;255;255;255;48;2;170;0;0m▀▀");
+
+  out.clear();
+  painter.compose(10, 4, &cells, where, "*Break*  Hit any key");
+  painter.paint(out);
+  // Cut to the line; its spaces were black already.
+  EXPECT_EQ(out, "\x1b[4;1H\x1b[38;2;170;170;170;48;2;0;0;0m*Break*\x1b[4;10HH");
+}
+
+}  // namespace
+}  // namespace kelmori

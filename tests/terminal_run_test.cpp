@@ -1,0 +1,186 @@
+// The built program playing in a terminal: a tmux pane of its own, 100x40, TERM=xterm-256color,
+// COLORTERM=truecolor, no display. Every moment is found from what the pane shows or from the
+// exit status the shell around the program saves.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <string>
+
+#include "host/terminal/cell_layout.h"
+#include "terminal_pane.h"
+
+namespace kelmori::testing {
+namespace {
+
+constexpr int kRed = 0xAA0000, kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// Whether a cell shows anything but black: its background, or its symbol in another colour.
+bool lit(const PaneCell& cell) {
+  const auto colour = [](int c) { return c != kBlack && c != -1; };
+  return colour(cell.bg) || (cell.symbol != U' ' && colour(cell.fg));
+}
+
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+  int columns() const { return right - left + 1; }
+  int rows() const { return bottom - top + 1; }
+};
+
+// The cells that are lit, as a bounding box.
+std::optional<Box> picture_box(const PaneScreen& screen) {
+  std::optional<Box> box;
+  for (int y = 0; y < screen.rows; ++y) {
+    for (int x = 0; x < screen.columns; ++x) {
+      if (!lit(screen.at(x, y))) continue;
+      if (!box) box = Box{x, y, x, y};
+      box->left = std::min(box->left, x);
+      box->right = std::max(box->right, x);
+      box->top = std::min(box->top, y);
+      box->bottom = std::max(box->bottom, y);
+    }
+  }
+  return box;
+}
+
+bool title_colour(int colour) {
+  return colour == kRed || colour == kBlack || colour == kWhite;
+}
+
+// Seconds 3 and 4 of the title: the text on red, which stays still for the whole second 4.
+bool red_title(const PaneScreen& screen) {
+  int red = 0, white = 0;
+  for (const PaneCell& cell : screen.cells) {
+    red += cell.bg == kRed;
+    white += cell.bg == kWhite || (cell.symbol != U' ' && cell.fg == kWhite);
+  }
+  return red > static_cast<int>(screen.cells.size()) / 2 && white > 0;
+}
+
+bool shows_picture(const PaneScreen& screen) {
+  return picture_box(screen).has_value();
+}
+
+// The terminal as the program found it: settings, cursor shown, main screen.
+void expect_terminal_given_back(TerminalPane& pane) {
+  EXPECT_FALSE(pane.stty_before().empty());
+  EXPECT_EQ(pane.stty_after(), pane.stty_before());
+  EXPECT_EQ(pane.format("#{cursor_flag} #{alternate_on}"), "1 0");
+}
+
+TEST(TerminalRun, TheTitleFillsACentred4To3AreaInItsRedBlackAndWhite) {
+  TerminalPane pane("--terminal --mute");
+  // Two captures alike: a whole frame, not one the terminal is still drawing.
+  std::optional<PaneScreen> last;
+  PaneScreen title;
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen& screen) {
+    const bool same = last && last->cells.size() == screen.cells.size() &&
+                      std::equal(screen.cells.begin(), screen.cells.end(), last->cells.begin(),
+                                 [](const PaneCell& a, const PaneCell& b) {
+                                   return a.symbol == b.symbol && a.fg == b.fg && a.bg == b.bg;
+                                 });
+    last = screen;
+    if (same && red_title(screen)) title = screen;
+    return same && red_title(screen);
+  })) << pane.last_screen();
+
+  const std::optional<Box> box = picture_box(title);
+  ASSERT_TRUE(box);
+  // 4:3 with cells twice as tall as wide, as large as 100x40 allows, centred to a cell.
+  EXPECT_NEAR(box->columns() / (2.0 * box->rows()), 4.0 / 3.0, 0.05);
+  EXPECT_GE(box->columns(), 98);
+  EXPECT_LE(std::abs(box->left - (title.columns - 1 - box->right)), 1);
+  EXPECT_LE(std::abs(box->top - (title.rows - 1 - box->bottom)), 1);
+  int odd = 0;
+  for (int y = box->top; y <= box->bottom; ++y) {
+    for (int x = box->left; x <= box->right; ++x) {
+      const PaneCell& cell = title.at(x, y);
+      const bool fits = title_colour(cell.bg) && (cell.symbol == U' ' || title_colour(cell.fg));
+      EXPECT_TRUE(fits) << x << "," << y << std::hex << " fg " << cell.fg << " bg " << cell.bg;
+      odd += !fits;
+    }
+  }
+  EXPECT_EQ(odd, 0) << "cells in other colours than the title's";
+  EXPECT_TRUE(pane.wait_for_exit(std::chrono::seconds(0)) == std::nullopt);
+  pane.send_keys("'C-\\'");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+}
+
+// The ways a run in the terminal ends before its time, and the status each gives.
+struct Ending {
+  const char* name;
+  const char* keys;  // tmux keys to send, or none
+  int signal;        // or a signal for the program
+  int status;
+};
+
+class TerminalEndings : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(TerminalEndings, GiveTheTerminalBackAndEndWithTheirStatus) {
+  const Ending& ending = GetParam();
+  TerminalPane pane("--terminal --mute");
+  ASSERT_TRUE(pane.wait_for(shows_picture)) << pane.last_screen();
+  if (ending.keys != nullptr) {
+    pane.send_keys(ending.keys);
+  } else {
+    const std::optional<int> pid = pane.program_pid();
+    ASSERT_TRUE(pid);
+    kill(*pid, ending.signal);
+  }
+  EXPECT_EQ(pane.wait_for_exit(), ending.status);
+  expect_terminal_given_back(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalEndings,
+                         ::testing::Values(Ending{"ctrl_backslash", "'C-\\'", 0, 0},
+                                           Ending{"sigint", nullptr, SIGINT, 130},
+                                           Ending{"sigterm", nullptr, SIGTERM, 143},
+                                           Ending{"sighup", nullptr, SIGHUP, 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalRun, EscShowsTheBreakLineAndTheNextKeyEndsWithZero) {
+  TerminalPane pane("--terminal --mute");
+  ASSERT_TRUE(pane.wait_for(shows_picture)) << pane.last_screen();
+  pane.send_keys("Escape");
+  ASSERT_TRUE(pane.wait_for([](const PaneScreen& screen) {
+    return screen.text(screen.rows - 1).rfind("*Break*  Hit any key to return to system", 0) == 0;
+  })) << pane.last_screen();
+  EXPECT_EQ(pane.wait_for_exit(std::chrono::seconds(0)), std::nullopt);
+  pane.send_keys("x");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  expect_terminal_given_back(pane);
+}
+
+TEST(TerminalRun, ResizingThePaneRefitsThePicture) {
+  TerminalPane pane("--terminal --mute");
+  const auto fits = [](int columns, int rows) {
+    return [=](const PaneScreen& screen) {
+      const CellRect want = fit_picture({columns, rows});
+      const std::optional<Box> box = picture_box(screen);
+      return screen.columns == columns && box && box->left == want.x && box->top == want.y &&
+             box->columns() == want.columns && box->rows() == want.rows;
+    };
+  };
+  ASSERT_TRUE(pane.wait_for(fits(100, 40)));
+  pane.resize(80, 24);
+  EXPECT_TRUE(pane.wait_for(fits(80, 24)));
+  pane.resize(120, 30);
+  EXPECT_TRUE(pane.wait_for(fits(120, 30)));
+  pane.send_keys("'C-\\'");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+}
+
+TEST(TerminalRun, WithoutADisplayThePlainProgramPlaysInTheTerminal) {
+  TerminalPane pane("");
+  ASSERT_TRUE(pane.wait_for(shows_picture)) << pane.last_screen();
+  pane.send_keys("'C-\\'");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  const std::string said = pane.stderr_text();
+  const std::string first = said.substr(0, said.find('\n'));
+  EXPECT_NE(first.find("playing in the terminal"), std::string::npos) << said;
+  EXPECT_NE(first.find("--record"), std::string::npos) << said;
+  expect_terminal_given_back(pane);
+}
+
+}  // namespace
+}  // namespace kelmori::testing
