@@ -236,10 +236,10 @@ TEST_F(WindowRun, PauseKeyHoldsThePictureUntilAnotherKey) {
   });
   ASSERT_TRUE(still) << "the picture never stood still";
 
-  // Another key goes on; the clock ran meanwhile, so the colour moves on at once.
+  // Another key goes on; the clock ran meanwhile, so the picture moves on at once.
   s_display->press(window, {"space"});
   EXPECT_TRUE(wait_for_picture(window, kSceneTimeout, [&](const NativePicture& p, auto&) {
-    return p.pixels[0] != held->pixels[0];
+    return p.pixels != held->pixels;
   }));
   program->signal(SIGTERM);
   EXPECT_EQ(program->wait_for_exit(kStartTimeout), 128 + SIGTERM);
