@@ -7,11 +7,10 @@ PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev z
             libchafa-dev tmux
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-# Tests that open windows start an X server each and wait for it with timeouts; run on many
-# cores at once (and slowed by the sanitizers) they starve each other. So the suites run at
-# most 4 tests at a time, the sanitized one 2.
-TEST_JOBS := $(shell n=$(JOBS); [ $$n -gt 4 ] && n=4; echo $$n)
-SANITIZE_TEST_JOBS := $(shell n=$(JOBS); [ $$n -gt 2 ] && n=2; echo $$n)
+# The window tests find their moments from what the program says, shows and plays, not from
+# how soon they look, so both suites run a test on every core.
+TEST_JOBS := $(JOBS)
+SANITIZE_TEST_JOBS := $(JOBS)
 PREFIX ?= /usr/local
 
 # The WebAssembly builds' own packages, installed only for them.
