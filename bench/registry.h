@@ -9,5 +9,6 @@ void register_display_operations();
 void register_numeric_operations();
 void register_scene_frames();
 void register_sdl_peer();
+void register_scalers();
 
 }  // namespace kelmori
