@@ -103,17 +103,16 @@ void Display::line(int x1, int y1, int x2, int y2, int colour) {
   const std::ptrdiff_t major_stride = x_major ? walk.major_sign : walk.major_sign * width;
   const std::ptrdiff_t minor_stride = x_major ? walk.minor_sign * width : walk.minor_sign;
 
-  std::uint8_t* p = page + y * width + x;
-  // The pointer moves only between pixels, so it never leaves the page.
-  const std::int64_t moves = last - first;
-  for (std::int64_t i = 0; i < moves; ++i) {
-    *p = value;
+  // Pixel first + i lies `along` (its place on the major axis, one major stride a pixel) plus
+  // (position >> 40) minor strides into the page: two counters that only add, so no pixel
+  // waits for the one before it.
+  const std::ptrdiff_t start = y * width + x - offset * minor_stride;
+  std::ptrdiff_t along = start;
+  for (std::int64_t i = first; i <= last; ++i) {
+    page[along + static_cast<std::ptrdiff_t>(position >> kFractionBits) * minor_stride] = value;
     position += increment;
-    const auto next_offset = static_cast<std::int64_t>(position >> kFractionBits);
-    p += major_stride + minor_stride * (next_offset - offset);
-    offset = next_offset;
+    along += major_stride;
   }
-  *p = value;
 }
 
 }  // namespace kelmori
