@@ -10,5 +10,6 @@ void register_numeric_operations();
 void register_scene_frames();
 void register_sdl_peer();
 void register_scalers();
+void register_terminal_output();
 
 }  // namespace kelmori

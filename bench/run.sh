@@ -10,8 +10,10 @@ build=${1:-build}
 bin=$build/kelmori
 work=$(mktemp -d)
 window_pid=
+tmux_socket=kelmori-bench-$$
 cleanup() {
   if [ -n "$window_pid" ]; then kill "$window_pid" 2>/dev/null || true; fi
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -90,6 +92,46 @@ else
 fi
 
 echo
+echo "== The terminal host in a 100x40 tmux pane, symbols in true colour"
+# In a pane of a tmux server of this script's own; `pane CMD` runs CMD there in a new window.
+pane() {
+  tmux -u -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 40 -e TERM=xterm-256color \
+    -e COLORTERM=truecolor -e LANG=C.UTF-8 "$1"
+}
+terminal_pid=
+if command -v tmux >/dev/null; then
+  # Start-up: from the moment the program is started to its first picture handed to the
+  # terminal, five times, each run ended with Ctrl+\ as soon as it has logged.
+  : >"$work/terminal-startup.txt"
+  for run in 1 2 3 4 5; do
+    rm -f "$work/tstart" "$work/tfirst.log"
+    pane "date +%s.%N >$work/tstart; KELMORI_FIRST_FRAME_LOG=1 exec $bin --terminal --mute 2>$work/tfirst.log"
+    for _ in $(seq 500); do grep -q "first frame on view" "$work/tfirst.log" 2>/dev/null && break; sleep 0.01; done
+    tmux -L "$tmux_socket" send-keys 'C-\' 2>/dev/null || true
+    sleep 0.2
+    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+    shown=$(sed -n "s/.*first frame on view at \([0-9.]*\).*/\1/p" "$work/tfirst.log")
+    if [ -n "$shown" ]; then
+      awk -v a="$(cat "$work/tstart")" -v b="$shown" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' \
+        >>"$work/terminal-startup.txt"
+    fi
+  done
+  if [ -s "$work/terminal-startup.txt" ]; then
+    startup=$(sort -n "$work/terminal-startup.txt" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    echo "start to first picture (ms, 5 runs): $(tr '\n' ' ' <"$work/terminal-startup.txt")"
+    target "terminal: start to first picture, median (ms)" "$startup" "<= 100" "<= 100"
+  else
+    note "terminal: start to first picture" "no figure (the host logged no first picture)"
+  fi
+  # The whole demo in the pane, in the background while the recordings run, as the window's.
+  pane "/usr/bin/time -f '%e %U %S %M' -o $work/terminal.time.part $bin --terminal --mute 2>/dev/null; mv $work/terminal.time.part $work/terminal.time"
+  terminal_pid=yes
+  echo "playing the whole demo in the terminal (about 70 s) while the recordings run"
+else
+  note "terminal host" "skipped: tmux is not installed"
+fi
+
+echo
 echo "== Recording on virtual time"
 timed "$work/record.time" "$bin" --record "$work/frames" --quiet
 read -r elapsed user sys rss <"$work/record.time"
@@ -133,6 +175,38 @@ if [ -n "$window_pid" ]; then
     note "window host" "no figures: it exited with $status"
   fi
 fi
+
+if [ -n "$terminal_pid" ]; then
+  for _ in $(seq 1200); do [ -s "$work/terminal.time" ] && break; sleep 0.1; done
+  if [ -s "$work/terminal.time" ]; then
+    read -r elapsed user sys rss <"$work/terminal.time"
+    share=$(awk -v u="$user" -v s="$sys" -v e="$elapsed" 'BEGIN { printf "%.1f", (u + s) / e * 100 }')
+    echo "terminal: the whole demo in $elapsed s, user $user s + system $sys s," \
+      "peak RSS $(mb "$rss") MB"
+    target "terminal at 100x40: CPU, % of one core" "$share" "<= 10" "<= 10"
+  else
+    note "terminal host" "no figures: the run did not finish"
+  fi
+fi
+# Bytes written per second of demo, from the benchmark's whole runs on virtual time.
+while read -r name bytes; do
+  mbs=$(awk -v b="$bytes" 'BEGIN { printf "%.3f", b / 1e6 }')
+  if [ "$name" = "BM_TerminalRun/100/40" ]; then
+    target "terminal at 100x40: MB written per s of demo" "$mbs" "<= 1" "<= 1"
+  else
+    note "terminal at ${name#BM_TerminalRun/}: MB written per s of demo" "$mbs"
+  fi
+done < <(awk '
+  # The console table has a column per counter; its header names them.
+  $1 == "Benchmark" { for (i = 1; i <= NF; i++) if ($i == "bytes_per_demo_s") column = i }
+  column && $1 ~ /^BM_TerminalRun\// && $1 !~ /_(mean|stddev|cv)$/ {
+    name = $1; sub("/iterations:1", "", name); sub("_median$", "", name)
+    v = $(column + (NF - header_fields)); unit = substr(v, length(v))
+    if (unit == "k") v = substr(v, 1, length(v) - 1) * 1e3
+    else if (unit == "M") v = substr(v, 1, length(v) - 1) * 1e6
+    print name, v
+  }
+  $1 == "Benchmark" { header_fields = NF }' "$work/bench.txt")
 
 echo
 echo "== Summary"
