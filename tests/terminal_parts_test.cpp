@@ -1,6 +1,10 @@
 // The terminal host's parts on their own: keys from bytes, the picture's place, the cells
 // drawn from a page, and what is written to show them.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/screen_painter.h"
 #include "host/terminal/terminal_keys.h"
+#include "host/terminal/terminal_writer.h"
 #include "runtime/palette.h"
 
 namespace kelmori {
@@ -165,6 +170,37 @@ TEST(ScreenPainter, WritesOnlyTheCellsThatChangeAndTheMessageOnTheBottomLine) {
   painter.paint(out);
   // Cut to the line; its spaces were black already.
   EXPECT_EQ(out, "\x1b[4;1H\x1b[38;2;170;170;170;48;2;0;0;0m*Break*\x1b[4;10HH");
+}
+
+TEST(TerminalWriter, WritesEachUpdateWholeAndKeepsTheFirstError) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    TerminalWriter writer(fds[1]);
+    std::string update = "first";
+    writer.write(update);
+    EXPECT_TRUE(update.empty());
+    writer.drain();
+    EXPECT_TRUE(writer.idle());
+    EXPECT_EQ(writer.bytes_written(), 5u);
+    char got[8] = {};
+    EXPECT_EQ(read(fds[0], got, sizeof got), 5);
+    EXPECT_STREQ(got, "first");
+
+    // The terminal goes away: the error is kept and nothing more is written.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    close(fds[0]);
+    update = "lost";
+    writer.write(update);
+    writer.drain();
+    EXPECT_EQ(writer.error(), EPIPE);
+    update = "after";
+    writer.write(update);
+    writer.drain();
+    EXPECT_EQ(writer.bytes_written(), 5u);
+    std::signal(SIGPIPE, previous);
+  }
+  close(fds[1]);
 }
 
 }  // namespace

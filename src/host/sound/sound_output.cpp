@@ -1,5 +1,7 @@
 #include "host/sound/sound_output.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -9,6 +11,9 @@ namespace kelmori {
 
 SoundOutput::SoundOutput(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive) {
   if (!mute) {
+    // The host handles SIGINT, SIGTERM and SIGHUP itself; SDL would turn them into a quit
+    // event that a host without SDL's events never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     try {
       SilencedStderr quiet;
       m_audio.emplace(tone, drive);
