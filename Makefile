@@ -114,10 +114,12 @@ fuzz: deps
 bench: build
 	bench/run.sh build
 
-# The WebAssembly build's figures: each scene frame under node beside the native one.
-bench-web: build web-node
+# The WebAssembly build's figures: each scene frame under node beside the native one; the
+# page's size, its start and its main thread's busy time in headless Chromium.
+bench-web: build web-node web web-test-deps
 	cmake --build --preset web --target kelmori-node-bench -j $(JOBS)
 	node bench/node/frame_ratio.js build build-web
+	node bench/web/page_figures.mjs build-web/site
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"

@@ -15,8 +15,11 @@ EM_JS(char*, kelmori_page_query, (), { return Module.page.copyString(String(loca
 EM_JS(void, kelmori_page_notice, (const char* line), { Module.page.notice(UTF8ToString(line)); });
 EM_JS(void, kelmori_page_started, (), { Module.page.started(); });
 EM_JS(void, kelmori_page_ended, (int exit_code), { Module.page.ended(exit_code); });
-EM_JS(void, kelmori_page_present, (const std::uint8_t* rgba, int width, int height, const int* place), {
-  Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+EM_JS(void, kelmori_page_palette, (const std::uint8_t* rgb), {
+  Module.page.palette(HEAPU8.subarray(rgb, rgb + 48));
+});
+EM_JS(void, kelmori_page_present, (const std::uint8_t* pixels, int width, int height, const int* place), {
+  Module.page.present(HEAPU8.subarray(pixels, pixels + width * height), width, height,
                       HEAP32.subarray(place / 4, place / 4 + 9));
 });
 EM_JS(void, kelmori_page_canvas_size, (int* size), { Module.page.canvasSize(HEAP32, size / 4); });
@@ -64,11 +67,15 @@ void ended(int exit_code) {
   kelmori_page_ended(exit_code);
 }
 
-void present(const std::uint8_t* rgba, int width, int height, const Placement& placement) {
+void palette(const std::uint8_t* rgb) {
+  kelmori_page_palette(rgb);
+}
+
+void present(const std::uint8_t* pixels, int width, int height, const Placement& placement) {
   const int place[9] = {placement.canvas_w,   placement.canvas_h,   placement.x,
                         placement.y,          placement.w,          placement.h,
                         placement.prescale_x, placement.prescale_y, placement.smooth ? 1 : 0};
-  kelmori_page_present(rgba, width, height, place);
+  kelmori_page_present(pixels, width, height, place);
 }
 
 void canvas_size(int& width, int& height) {

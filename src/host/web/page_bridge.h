@@ -25,15 +25,18 @@ void started();
 // The program ended: the page offers to play again, saying so after a run-time error.
 void ended(int exit_code);
 
-// Hands a picture of `width` x `height` RGBA pixels to the canvas: pre-scaled by whole
-// factors, then drawn into `picture` of a canvas of `canvas_w` x `canvas_h`, smoothly or not.
+// The palette the pictures' colour indices stand for: 16 colours of red, green and blue.
+void palette(const std::uint8_t* rgb);
+// Hands a picture of `width` x `height` colour indices to the canvas: pre-scaled by whole
+// factors, then shrunk into `picture` of a viewport of `canvas_w` x `canvas_h`, smoothly or
+// not.
 struct Placement {
   int canvas_w, canvas_h;
   int x, y, w, h;
   int prescale_x, prescale_y;
   bool smooth;
 };
-void present(const std::uint8_t* rgba, int width, int height, const Placement& placement);
+void present(const std::uint8_t* pixels, int width, int height, const Placement& placement);
 // The canvas's size in device pixels, as laid out now.
 void canvas_size(int& width, int& height);
 

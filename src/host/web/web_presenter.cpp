@@ -6,6 +6,16 @@
 
 namespace kelmori {
 
+WebPresenter::WebPresenter() {
+  std::uint8_t rgb[48];
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    rgb[3 * i] = kPalette[i].r;
+    rgb[3 * i + 1] = kPalette[i].g;
+    rgb[3 * i + 2] = kPalette[i].b;
+  }
+  page::palette(rgb);
+}
+
 bool WebPresenter::present(const WebMachine& machine) {
   int canvas_w = 0, canvas_h = 0;
   page::canvas_size(canvas_w, canvas_h);
@@ -18,24 +28,16 @@ bool WebPresenter::present(const WebMachine& machine) {
   if (pixels != nullptr) {
     m_view = view;
     m_view.pixels = nullptr;
-    m_rgba.resize(pixels->size() * 4);
-    std::uint8_t* out = m_rgba.data();
-    for (const std::uint8_t index : *pixels) {
-      const Rgb colour = kPalette[index & 15];
-      *out++ = colour.r;
-      *out++ = colour.g;
-      *out++ = colour.b;
-      *out++ = 255;
-    }
+    m_pixels = *pixels;
   }
-  if (pixels != nullptr || (resized && !m_rgba.empty())) draw();
+  if (pixels != nullptr || (resized && !m_pixels.empty())) draw();
   return pixels != nullptr;
 }
 
 void WebPresenter::draw() {
   const PictureLayout layout = layout_picture(m_canvas_w, m_canvas_h, m_view.width, m_view.height,
                                               m_view.aspect_x, m_view.aspect_y, PictureFit::Aspect);
-  page::present(m_rgba.data(), m_view.width, m_view.height,
+  page::present(m_pixels.data(), m_view.width, m_view.height,
                 {m_canvas_w, m_canvas_h, layout.picture.x, layout.picture.y, layout.picture.w,
                  layout.picture.h, layout.prescale_x, layout.prescale_y, layout.smooth});
 }

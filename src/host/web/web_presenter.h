@@ -11,6 +11,8 @@ namespace kelmori {
 // black; drawn again when the canvas changes size.
 class WebPresenter {
  public:
+  // Hands the palette to the page.
+  WebPresenter();
   // Draws the newest picture if it or the canvas changed; true when a new picture was drawn.
   bool present(const WebMachine& machine);
   // The picture last drawn, its serial in the machine (for a page copy waiting for it).
@@ -23,7 +25,7 @@ class WebPresenter {
 
   std::uint64_t m_serial = 0;
   FrameView m_view;
-  std::vector<std::uint8_t> m_rgba;
+  std::vector<std::uint8_t> m_pixels;  // of the picture last drawn
   int m_canvas_w = 0;
   int m_canvas_h = 0;
 };

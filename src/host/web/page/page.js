@@ -5,7 +5,6 @@
 (() => {
   const $ = id => document.getElementById(id);
   const canvas = $('screen');
-  const screen2d = canvas.getContext('2d', { alpha: false });
   const start = $('start');
   const how = $('how');
   const end = $('end');
@@ -106,15 +105,89 @@
 
   // ---- What the program calls --------------------------------------------------------------
 
-  const source = document.createElement('canvas');
-  const source2d = source.getContext('2d');
-  const blocks = document.createElement('canvas');
-  const blocks2d = blocks.getContext('2d');
+  // The drawing goes to draw_worker.js, off the main thread, once it has started and taken
+  // the canvas; where it cannot (no worker, no OffscreenCanvas), the main thread draws.
+  let drawer = null;  // the worker that has the canvas
+  let drawHere = null;  // or: draws here
+  let pendingDraw = null;  // a picture that came before either was ready
+
+  function drawOnMainThread() {
+    const screen2d = canvas.getContext('2d', { alpha: false });
+    const source = document.createElement('canvas');
+    const source2d = source.getContext('2d');
+    drawHere = ({ pixels, width, height, blocksW, blocksH, report }) => {
+      if (canvas.width !== blocksW || canvas.height !== blocksH) {
+        canvas.width = blocksW;
+        canvas.height = blocksH;
+      }
+      if (source.width !== width || source.height !== height) {
+        source.width = width;
+        source.height = height;
+      }
+      source2d.putImageData(coloured(pixels, width, height), 0, 0);
+      screen2d.imageSmoothingEnabled = false;
+      screen2d.drawImage(source, 0, 0, blocksW, blocksH);
+      if (report) page.firstFrameAt = performance.now();
+    };
+  }
+
+  // Colour indices to RGBA through the palette, into an ImageData kept for the next picture.
+  const colours = new Uint32Array(16);
+  let paletteRgb = [];
+  let image = null;
+  function setPalette(rgb) {
+    paletteRgb = Array.from(rgb);
+    for (let i = 0; i < 16; ++i) {
+      colours[i] = 0xff000000 | (rgb[3 * i + 2] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i];
+    }
+  }
+  function coloured(pixels, width, height) {
+    if (!image || image.width !== width || image.height !== height) {
+      image = new ImageData(width, height);
+    }
+    const out = new Uint32Array(image.data.buffer);
+    for (let i = 0; i < pixels.length; ++i) out[i] = colours[pixels[i] & 15];
+    return image;
+  }
+
+  function draw(picture) {
+    if (drawer) drawer.postMessage(picture, [picture.pixels.buffer]);
+    else if (drawHere) drawHere(picture);
+    else pendingDraw = picture;
+  }
+
+  function drawPending() {
+    if (pendingDraw) draw(pendingDraw);
+    pendingDraw = null;
+  }
+
+  if (typeof Worker === 'function' && canvas.transferControlToOffscreen) {
+    const worker = new Worker('draw_worker.js');
+    worker.onmessage = ({ data }) => {
+      if (data.drawnAt) {
+        page.firstFrameAt = data.drawnAt - performance.timeOrigin;
+        return;
+      }
+      const offscreen = canvas.transferControlToOffscreen();
+      worker.postMessage({ canvas: offscreen, palette: paletteRgb }, [offscreen]);
+      drawer = worker;
+      drawPending();
+    };
+    worker.onerror = event => {
+      event.preventDefault();
+      if (drawer) return;
+      drawOnMainThread();
+      drawPending();
+    };
+  } else {
+    drawOnMainThread();
+  }
+
   let lastPlace = '';
+  let firstFrameAsked = false;
   const turns = [];
   const channel = new MessageChannel();
   channel.port1.onmessage = () => { const resume = turns.shift(); if (resume) resume(); };
-
   let wakeProgram = null;
 
   const page = {
@@ -156,55 +229,41 @@
       end.hidden = false;
     },
 
-    // The canvas's laid-out size in device pixels, into heap[at] and heap[at + 1].
+    // The viewport's size in device pixels, into heap[at] and heap[at + 1].
     canvasSize(heap, at) {
       const ratio = window.devicePixelRatio || 1;
-      heap[at] = Math.max(1, Math.round(canvas.clientWidth * ratio));
-      heap[at + 1] = Math.max(1, Math.round(canvas.clientHeight * ratio));
+      heap[at] = Math.max(1, Math.round(document.documentElement.clientWidth * ratio));
+      heap[at + 1] = Math.max(1, Math.round(document.documentElement.clientHeight * ratio));
     },
 
-    // The native picture, pre-scaled by whole blocks, then drawn into its place: smoothly
-    // when the blocks are a little larger than the place, else as it is.
-    // `at`: canvas width and height, the picture's x, y, width and height, the pre-scale
-    // across and down, smooth or not.
-    present(rgba, width, height, at) {
-      const place = { canvasW: at[0], canvasH: at[1], x: at[2], y: at[3], w: at[4], h: at[5],
-                      prescaleX: at[6], prescaleY: at[7], smooth: at[8] !== 0 };
-      if (canvas.width !== place.canvasW || canvas.height !== place.canvasH) {
-        canvas.width = place.canvasW;
-        canvas.height = place.canvasH;
-        lastPlace = '';
+    // The colours of the pictures' indices: 16 times red, green and blue.
+    palette(rgb) {
+      setPalette(rgb);
+      if (drawer) drawer.postMessage({ palette: Array.from(rgb) });
+    },
+
+    // `at`: the viewport's width and height, the picture's x, y, width and height in it (all in
+    // device pixels), the pre-scale across and down, smooth or not. The canvas holds the
+    // native picture repeated into whole blocks; where that is a little larger than the
+    // picture's place, the browser shrinks it smoothly into its place as it composites the
+    // page, off the main thread.
+    present(pixels, width, height, at) {
+      const [viewW, viewH, x, y, w, h, prescaleX, prescaleY] = at;
+      const place = [viewW, viewH, x, y, w, h].join();
+      if (place !== lastPlace) {
+        const ratio = window.devicePixelRatio || 1;
+        canvas.style.left = `${x / ratio}px`;
+        canvas.style.top = `${y / ratio}px`;
+        canvas.style.width = `${w / ratio}px`;
+        canvas.style.height = `${h / ratio}px`;
+        lastPlace = place;
       }
-      const key = [place.x, place.y, place.w, place.h].join();
-      if (key !== lastPlace) {
-        screen2d.fillStyle = '#000';
-        screen2d.fillRect(0, 0, canvas.width, canvas.height);
-        lastPlace = key;
-      }
-      if (source.width !== width || source.height !== height) {
-        source.width = width;
-        source.height = height;
-      }
-      source2d.putImageData(
-          new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
-                        width, height), 0, 0);
-      if (place.smooth) {
-        const bw = width * place.prescaleX;
-        const bh = height * place.prescaleY;
-        if (blocks.width !== bw || blocks.height !== bh) {
-          blocks.width = bw;
-          blocks.height = bh;
-        }
-        blocks2d.imageSmoothingEnabled = false;
-        blocks2d.drawImage(source, 0, 0, bw, bh);
-        screen2d.imageSmoothingEnabled = true;
-        screen2d.imageSmoothingQuality = 'low';
-        screen2d.drawImage(blocks, place.x, place.y, place.w, place.h);
-      } else {
-        screen2d.imageSmoothingEnabled = false;
-        screen2d.drawImage(source, place.x, place.y, place.w, place.h);
-      }
-      if (page.gestureAt && !page.firstFrameAt) page.firstFrameAt = performance.now();
+      // A copy: the program's memory stays where it is. The first picture after a gesture
+      // reports when it was drawn.
+      const report = page.gestureAt > 0 && !firstFrameAsked;
+      firstFrameAsked ||= report;
+      draw({ pixels: new Uint8Array(pixels), width, height, report,
+             blocksW: width * prescaleX, blocksH: height * prescaleY });
     },
 
     audioRate() { return audio ? audio.ctx.sampleRate : 0; },
@@ -234,6 +293,7 @@
     if (phase !== 'ready' && phase !== 'ended' && phase !== 'loading') return;
     page.gestureAt = event && event.timeStamp ? event.timeStamp : performance.now();
     page.firstFrameAt = 0;
+    firstFrameAsked = false;
     openAudio();
     resumeAudio();
     if (phase === 'loading') {
@@ -270,18 +330,20 @@
   $('again').addEventListener('click', gesture);
   $('fullscreen').addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
   muteButton.addEventListener('click', event => { event.stopPropagation(); setMuted(!muted); });
-  canvas.addEventListener('dblclick', () => { if (phase === 'running') toggleFullscreen(); });
+  document.addEventListener('dblclick', () => { if (phase === 'running') toggleFullscreen(); });
   canvas.addEventListener('click', event => { if (phase === 'ended') gesture(event); });
 
   // Touch: a tap is a key (space), a long press the break.
   let pressTimer = 0;
-  canvas.addEventListener('touchstart', event => {
+  document.addEventListener('touchstart', event => {
+    if (event.target.closest('button')) return;
     event.preventDefault();
     if (phase !== 'running') { gesture(event); return; }
     clearTimeout(pressTimer);
     pressTimer = setTimeout(() => { pressTimer = 0; Module._kelmori_break(); }, 1000);
   }, { passive: false });
-  canvas.addEventListener('touchend', event => {
+  document.addEventListener('touchend', event => {
+    if (event.target.closest('button')) return;
     event.preventDefault();
     if (pressTimer) {
       clearTimeout(pressTimer);

@@ -1,0 +1,78 @@
+// The page's figures in headless Chromium: the site's size as a browser loads it (gzip), the
+// time from the gesture to the first frame on the canvas, and the main thread's busy time at
+// the default pacing while the star turns.
+//
+//   node bench/web/page_figures.mjs [SITE_DIR] [LOADS]
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { launch, openPage, serve } from '../../tests/web/browser.mjs';
+
+const [site = 'build-web/site', loadsText = '7'] = process.argv.slice(2);
+const loads = Number(loadsText);
+const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
+const waitLong = { timeout: 300_000 };
+
+const chromium = await launch();
+const server = await serve(site);
+
+async function startedPage(size) {
+  const opened = await openPage(chromium.browser, size, size * 3 / 4);
+  const requested = new Set();
+  opened.page.on('request', request => requested.add(new URL(request.url()).pathname));
+  await opened.page.goto(server.url);
+  await opened.page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', waitLong);
+  await opened.page.mouse.click(size / 2, size * 3 / 8);
+  await opened.page.waitForFunction(() => kelmoriTest.status().firstFrameAt > 0, waitLong);
+  return { ...opened, requested };
+}
+
+// Every file the page asks for, compressed as a static host would send it.
+const first = await startedPage(800);
+let total = 0;
+const files = [];
+for (const path of [...first.requested].sort()) {
+  const name = path === '/' ? 'index.html' : path.slice(1);
+  const bytes = readFileSync(join(site, name));
+  const gzipped = gzipSync(bytes, { level: 9 }).length;
+  files.push(`${name} ${bytes.length} B, ${gzipped} B gzip`);
+  total += gzipped;
+}
+await first.close();
+
+// Gesture to first frame, each load in a fresh context.
+const delays = [];
+for (let load = 0; load < loads; ++load) {
+  const opened = await startedPage(800);
+  const { gestureAt, firstFrameAt } = await opened.page.evaluate(() => kelmoriTest.status());
+  delays.push(firstFrameAt - gestureAt);
+  await opened.close();
+}
+
+// Busy time: the main thread's task time over wall time while the star turns (from 26 s to
+// 40 s of the demo's clock; the scene lasts a little over 15 s from about 25 s), in a 1280x960
+// viewport.
+const star = await startedPage(1280);
+const metrics = async () => {
+  const values = await star.page.metrics();
+  return { busy: values.TaskDuration, at: values.Timestamp };
+};
+await star.page.waitForFunction(() => kelmoriTest.status().elapsed >= 26, waitLong);
+const from = await metrics();
+const copiesFrom = (await star.page.evaluate(() => kelmoriTest.status())).pageCopies;
+await star.page.waitForFunction(() => kelmoriTest.status().elapsed >= 40, waitLong);
+const to = await metrics();
+const copiesTo = (await star.page.evaluate(() => kelmoriTest.status())).pageCopies;
+await star.close();
+await chromium.close();
+server.close();
+
+const seconds = to.at - from.at;
+const busy = (100 * (to.busy - from.busy)) / seconds;
+const ms = value => value.toFixed(1);
+console.log(`site as loaded: ${files.join('; ')}`);
+console.log(`| the page | figure | target |`);
+console.log(`|---|---:|---|`);
+console.log(`| the whole site, gzip-compressed | ${(total / 1000).toFixed(1)} kB | ≤ 150 kB: ${total <= 150_000 ? 'met' : 'not met'} |`);
+console.log(`| gesture to first frame on the canvas (median of ${loads}; ${ms(Math.min(...delays))} to ${ms(Math.max(...delays))} ms) | ${ms(median(delays))} ms | ≤ 100 ms: ${median(delays) <= 100 ? 'met' : 'not met'} |`);
+console.log(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
