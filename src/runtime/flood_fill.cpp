@@ -70,7 +70,9 @@ void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::siz
       const auto field = [](std::int16_t value) { return std::uint64_t{std::uint16_t(value)}; };
       const std::uint64_t whole = field(span.row) | field(span.left) << 16 |
                                   field(span.right) << 32 | field(span.direction) << 48;
-      stack[top++] = std::bit_cast<FillSpan>(whole);
+      // memcpy, not std::bit_cast, which Emscripten's standard library lacks.
+      static_assert(sizeof(FillSpan) == sizeof whole);
+      std::memcpy(&stack[top++], &whole, sizeof whole);
     } else {
       stack[top++] = span;
     }
