@@ -253,16 +253,18 @@ test('bad query values: one line each on the start screen, shown as text', async
   await close();
 });
 
-test('without Web Audio the demo plays silently and says so', async () => {
+test('without Web Audio and OffscreenCanvas: silent, says so, drawn on the main thread', async () => {
   const { page, problems, close } = await openPage(chromium.browser);
   await page.evaluateOnNewDocument(() => {
     delete window.AudioContext;
     delete window.webkitAudioContext;
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
   });
   await ready(page);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => kelmoriTest.status().elapsed > 1, hung);
+  await holdAt(page, 4.5);
   assert.match(await page.$eval('#notices', e => e.textContent), /no Web Audio: the demo plays silently/);
+  assert.deepEqual(await litBox(page), { x: 0, y: 0, w: 800, h: 600 });
   assert.deepEqual(problems, []);
   await close();
 });

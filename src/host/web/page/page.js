@@ -111,43 +111,22 @@
   let drawHere = null;  // or: draws here
   let pendingDraw = null;  // a picture that came before either was ready
 
-  function drawOnMainThread() {
-    const screen2d = canvas.getContext('2d', { alpha: false });
-    const source = document.createElement('canvas');
-    const source2d = source.getContext('2d');
-    drawHere = ({ pixels, width, height, blocksW, blocksH, report }) => {
-      if (canvas.width !== blocksW || canvas.height !== blocksH) {
-        canvas.width = blocksW;
-        canvas.height = blocksH;
-      }
-      if (source.width !== width || source.height !== height) {
-        source.width = width;
-        source.height = height;
-      }
-      source2d.putImageData(coloured(pixels, width, height), 0, 0);
-      screen2d.imageSmoothingEnabled = false;
-      screen2d.drawImage(source, 0, 0, blocksW, blocksH);
-      if (report) page.firstFrameAt = performance.now();
-    };
-  }
-
-  // Colour indices to RGBA through the palette, into an ImageData kept for the next picture.
-  const colours = new Uint32Array(16);
   let paletteRgb = [];
-  let image = null;
-  function setPalette(rgb) {
-    paletteRgb = Array.from(rgb);
-    for (let i = 0; i < 16; ++i) {
-      colours[i] = 0xff000000 | (rgb[3 * i + 2] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i];
-    }
-  }
-  function coloured(pixels, width, height) {
-    if (!image || image.width !== width || image.height !== height) {
-      image = new ImageData(width, height);
-    }
-    const out = new Uint32Array(image.data.buffer);
-    for (let i = 0; i < pixels.length; ++i) out[i] = colours[pixels[i] & 15];
-    return image;
+  function drawOnMainThread() {
+    const script = document.createElement('script');
+    script.src = 'picture_drawer.js';
+    script.onload = () => {
+      const pictures = new PictureDrawer(canvas);
+      pictures.setPalette(paletteRgb);
+      drawHere = picture => {
+        pictures.draw(picture);
+        if (picture.report) page.firstFrameAt = performance.now();
+      };
+      drawHere.pictures = pictures;
+      drawPending();
+    };
+    script.onerror = () => fail('The demo could not be loaded: picture_drawer.js did not arrive.');
+    document.body.append(script);
   }
 
   function draw(picture) {
@@ -175,9 +154,7 @@
     };
     worker.onerror = event => {
       event.preventDefault();
-      if (drawer) return;
-      drawOnMainThread();
-      drawPending();
+      if (!drawer) drawOnMainThread();
     };
   } else {
     drawOnMainThread();
@@ -238,8 +215,9 @@
 
     // The colours of the pictures' indices: 16 times red, green and blue.
     palette(rgb) {
-      setPalette(rgb);
-      if (drawer) drawer.postMessage({ palette: Array.from(rgb) });
+      paletteRgb = Array.from(rgb);
+      if (drawer) drawer.postMessage({ palette: paletteRgb });
+      if (drawHere) drawHere.pictures.setPalette(paletteRgb);
     },
 
     // `at`: the viewport's width and height, the picture's x, y, width and height in it (all in
