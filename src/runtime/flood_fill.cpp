@@ -77,6 +77,17 @@ void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::siz
       stack[top++] = span;
     }
   };
+  // Back over the part of the span's own row that a new run reaches past: pushed only while a
+  // pixel there is still fillable. Painting only ever takes fillable pixels away, so a part
+  // with none now would have none when its turn came; most are a few pixels of outline.
+  const auto push_back_over = [&](const FillSpan& span, int row, int left, int right) {
+    for (int at = left; at <= right; ++at) {
+      if (fillable(span.row, at)) {
+        push(row, left, right, -span.direction);
+        return;
+      }
+    }
+  };
   const auto left_end = [&](int row, int at) {
     while (at > 0 && fillable(row, at - 1)) --at;
     return at;
@@ -102,8 +113,8 @@ void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::siz
       const int run_right = fillable.run_end(row, at);
       paint(row, run_left, run_right);
       push(row, run_left, run_right, span.direction);
-      if (run_left < span.left) push(row, run_left, span.left - 1, -span.direction);
-      if (run_right > span.right) push(row, span.right + 1, run_right, -span.direction);
+      if (run_left < span.left) push_back_over(span, row, run_left, span.left - 1);
+      if (run_right > span.right) push_back_over(span, row, span.right + 1, run_right);
       // The pixel after the run is not fillable.
       at = run_right + 2;
       run_left = at;
