@@ -194,7 +194,8 @@ while read -r name bytes; do
   if [ "$name" = "BM_TerminalRun/100/40" ]; then
     target "terminal at 100x40: MB written per s of demo" "$mbs" "<= 1" "<= 1"
   else
-    note "terminal at ${name#BM_TerminalRun/}: MB written per s of demo" "$mbs"
+    size=${name#BM_TerminalRun/}
+    note "terminal at ${size/\//x}: MB written per s of demo" "$mbs"
   fi
 done < <(awk '
   # The console table has a column per counter; its header names them.

@@ -170,6 +170,19 @@ TEST(TerminalRun, ResizingThePaneRefitsThePicture) {
   EXPECT_EQ(pane.wait_for_exit(), 0);
 }
 
+// The whole demo, as `make run` plays it over SSH: through the scenes to its end.
+TEST(TerminalRun, AWholeRunEndsWithZeroAndLeavesTheTerminalAsItWas) {
+  TerminalPane pane("--terminal --mute");
+  constexpr int kGreen = 0x00AA00;  // the scenes' background
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen& screen) {
+    int green = 0;
+    for (const PaneCell& cell : screen.cells) green += cell.bg == kGreen;
+    return green > static_cast<int>(screen.cells.size()) / 2;
+  })) << pane.last_screen();
+  EXPECT_EQ(pane.wait_for_exit(std::chrono::seconds(180)), 0);
+  expect_terminal_given_back(pane);
+}
+
 TEST(TerminalRun, WithoutADisplayThePlainProgramPlaysInTheTerminal) {
   TerminalPane pane("");
   ASSERT_TRUE(pane.wait_for(shows_picture)) << pane.last_screen();
