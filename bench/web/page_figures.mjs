@@ -55,7 +55,7 @@ for (let load = 0; load < loads; ++load) {
 const star = await startedPage(1280);
 const metrics = async () => {
   const values = await star.page.metrics();
-  return { busy: values.TaskDuration, at: values.Timestamp };
+  return { busy: values.TaskDuration, script: values.ScriptDuration, at: values.Timestamp };
 };
 await star.page.waitForFunction(() => kelmoriTest.status().elapsed >= 26, waitLong);
 const from = await metrics();
@@ -69,6 +69,7 @@ server.close();
 
 const seconds = to.at - from.at;
 const busy = (100 * (to.busy - from.busy)) / seconds;
+const script = (100 * (to.script - from.script)) / seconds;
 const ms = value => value.toFixed(1);
 console.log(`site as loaded: ${files.join('; ')}`);
 console.log(`| the page | figure | target |`);
@@ -76,3 +77,4 @@ console.log(`|---|---:|---|`);
 console.log(`| the whole site, gzip-compressed | ${(total / 1000).toFixed(1)} kB | ≤ 150 kB: ${total <= 150_000 ? 'met' : 'not met'} |`);
 console.log(`| gesture to first frame on the canvas (median of ${loads}; ${ms(Math.min(...delays))} to ${ms(Math.max(...delays))} ms) | ${ms(median(delays))} ms | ≤ 100 ms: ${median(delays) <= 100 ? 'met' : 'not met'} |`);
 console.log(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
+console.log(`of which script (the program, its sound, the page's JavaScript): ${script.toFixed(1)} %`);

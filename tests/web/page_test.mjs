@@ -238,6 +238,30 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
   await close();
 });
 
+test('touch: a tap starts the demo and is a key, a long press is the break', async () => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await page.setViewport({ width: 800, height: 600, hasTouch: true });
+  await ready(page);
+  await page.touchscreen.tap(400, 300);
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+  assert.equal((await status(page)).audioState, 'running');
+  await page.keyboard.press('Pause');
+  await animationFrames(page, 5);
+  const copies = (await status(page)).pageCopies;
+  await page.touchscreen.tap(400, 300);
+  await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 10, hung, copies);
+  await page.touchscreen.touchStart(400, 300);
+  await rowsOnceShowing(page, '*Break*');
+  await page.touchscreen.touchEnd();
+  await animationFrames(page, 5);
+  assert.equal((await status(page)).state, 1);
+  await page.touchscreen.tap(400, 300);
+  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+  assert.equal((await status(page)).exitCode, 0);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('bad query values: one line each on the start screen, shown as text', async () => {
   const { page, problems, close } = await openPage(chromium.browser);
   await ready(page, '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1');

@@ -311,19 +311,22 @@
   document.addEventListener('dblclick', () => { if (phase === 'running') toggleFullscreen(); });
   canvas.addEventListener('click', event => { if (phase === 'ended') gesture(event); });
 
-  // Touch: a tap is a key (space), a long press the break.
+  // Touch: a tap is a key (space), a long press the break. The start waits for the touch's
+  // end, which is what lets a browser play sound.
   let pressTimer = 0;
   document.addEventListener('touchstart', event => {
     if (event.target.closest('button')) return;
     event.preventDefault();
-    if (phase !== 'running') { gesture(event); return; }
+    if (phase !== 'running') return;
     clearTimeout(pressTimer);
     pressTimer = setTimeout(() => { pressTimer = 0; Module._kelmori_break(); }, 1000);
   }, { passive: false });
   document.addEventListener('touchend', event => {
     if (event.target.closest('button')) return;
     event.preventDefault();
-    if (pressTimer) {
+    if (phase !== 'running') {
+      gesture(event);
+    } else if (pressTimer) {
       clearTimeout(pressTimer);
       pressTimer = 0;
       Module._kelmori_key(32);
