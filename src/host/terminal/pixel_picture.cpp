@@ -23,6 +23,12 @@ PixelPicture::~PixelPicture() {
 
 void PixelPicture::draw(const FrameView& view, CellRect where, int cell_w, int cell_h,
                         std::string& out) {
+  if (m_pixels == TerminalGraphics::Pixels::Kitty) {
+    // Kitty scales an image onto the cells it is placed in: the page's own pixels are enough,
+    // a few hundred kilobytes a picture instead of the screen's many megabytes.
+    cell_w = (view.width + where.columns - 1) / where.columns;
+    cell_h = (view.height + where.rows - 1) / where.rows;
+  }
   if (m_canvas == nullptr || where != m_where || cell_w != m_cell_w || cell_h != m_cell_h) {
     if (m_canvas != nullptr) chafa_canvas_unref(m_canvas);
     ChafaCanvasConfig* config = chafa_canvas_config_new();

@@ -20,7 +20,8 @@ class PixelPicture {
   PixelPicture(const PixelPicture&) = delete;
   PixelPicture& operator=(const PixelPicture&) = delete;
 
-  // Appends what draws `view` into `where`; a cell is `cell_w` x `cell_h` pixels.
+  // Appends what draws `view` into `where`; a cell is `cell_w` x `cell_h` pixels (sixels are
+  // drawn at the terminal's pixels, kitty graphics at about the page's own).
   void draw(const FrameView& view, CellRect where, int cell_w, int cell_h, std::string& out);
 
  private:
