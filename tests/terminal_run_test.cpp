@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "host/terminal/cell_layout.h"
@@ -113,6 +114,10 @@ struct Ending {
   int signal;        // or a signal for the program
   int status;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
 
 class TerminalEndings : public ::testing::TestWithParam<Ending> {};
 
