@@ -27,8 +27,32 @@ EM_JS(void, take_deflated, (std::uint8_t * out), {
   HEAPU8.set(Module.kelmoriDeflated, out);
   Module.kelmoriDeflated = null;
 });
-EM_JS(std::uint32_t, crc32_in_node, (const std::uint8_t* data, int size),
-      { return require("zlib").crc32(HEAPU8.subarray(data, data + size)) >>> 0; });
+// node's zlib.crc32 where it has one (node 20.15 on); before that, the same sum by table.
+EM_JS(std::uint32_t, crc32_in_node, (const std::uint8_t* data, int size), {
+  if (!Module.kelmoriCrc32) {
+    const zlib = require("zlib");
+    if (zlib.crc32) {
+      Module.kelmoriCrc32 = zlib.crc32;
+    } else {
+      const table = new Uint32Array(256);
+      for (let n = 0; n < 256; ++n) {
+        let c = n;
+        for (let k = 0; k < 8; ++k) {
+          c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+        }
+        table[n] = c >>> 0;
+      }
+      Module.kelmoriCrc32 = function(bytes) {
+        let c = 0xFFFFFFFF;
+        for (let i = 0; i < bytes.length; ++i) {
+          c = table[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+        }
+        return (c ^ 0xFFFFFFFF) >>> 0;
+      };
+    }
+  }
+  return Module.kelmoriCrc32(HEAPU8.subarray(data, data + size)) >>> 0;
+});
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
