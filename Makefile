@@ -77,8 +77,9 @@ test: build
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory test-valgrind
 
-# The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps,
-# every frame's pixels and every sample of audio.wav the same.
+# The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps and
+# one across midnight, every frame's pixels and every sample of audio.wav the same, and one
+# picture.
 test-node: build web-node
 	tests/node/compare_with_native.sh build build-web 60 30
 

@@ -1,12 +1,12 @@
-#!/bin/sh
+#!/bin/bash
 # Records the whole demo with the native recorder and with the WebAssembly one under node, at
-# each frame rate given, and compares the two folders as decoded pixels and samples; then one
-# picture scaled to 4:3 (the scaler and the RGB encoder), and that kelmori-node refuses what it
-# cannot record. Exits non-zero when anything differs; the folders are then kept for a look.
+# each frame rate given and once across midnight, and compares the two folders as decoded
+# pixels and samples; then one picture scaled to 4:3 (the scaler and the RGB encoder), and that
+# kelmori-node refuses what it cannot record. Exits non-zero when anything differs; the folders are then kept for a look.
 #
 #   tests/node/compare_with_native.sh NATIVE_BUILD WEB_BUILD FPS...
 #   tests/node/compare_with_native.sh build build-web 60 30
-set -eu
+set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: $0 NATIVE_BUILD WEB_BUILD FPS..." >&2
   exit 2
@@ -20,22 +20,29 @@ for tool in "$native" "$compare" "$node_recorder"; do
   [ -f "$tool" ] || { echo "$0: $tool is missing: build it first" >&2; exit 2; }
 done
 status=0
-for fps in "$@"; do
-  folder=$scratch/fps-$fps
+# Records one run with both recorders, the options after its name given to both, and compares.
+compare_run() {
+  local name=$1
+  shift
+  local folder=$scratch/$name
   rm -rf "$folder"
   mkdir -p "$folder"
-  "$native" --record "$folder/native" --fps "$fps" --quiet
-  node "$node_recorder" --record "$folder/node" --fps "$fps" --quiet
-  echo "== $fps fps: native against WebAssembly under node"
+  "$native" --record "$folder/native" --quiet "$@"
+  node "$node_recorder" --record "$folder/node" --quiet "$@"
+  echo "== $*: native against WebAssembly under node"
   if "$compare" "$folder/native" "$folder/node" > "$folder/differences.txt"; then
     tail -n 2 "$folder/differences.txt"
     rm -rf "$folder"
   else
     head -n 20 "$folder/differences.txt"
-    echo "$0: at $fps fps the recordings differ; all of it in $folder/differences.txt" >&2
+    echo "$0: with $* the recordings differ; all of it in $folder/differences.txt" >&2
     status=1
   fi
-done
+}
+for fps in "$@"; do compare_run "fps-$fps" --fps "$fps"; done
+# Across midnight, where the scenes carry their elapsed time over by the clock's day (an
+# extended sum of its own), with a pause and a key in the closing screen's pause.
+compare_run midnight --start-time 23:59:55 --keys 40:pause,41:space,66:a
 
 folder=$scratch/picture
 rm -rf "$folder"
