@@ -126,7 +126,8 @@ TerminalPane::TerminalPane(const std::string& arguments, int columns, int rows,
   const std::string script = "stty -g > " + f + "/stty-before; " + environment + " " +
                              KELMORI_BINARY + " " + arguments + " 2> " + f + "/stderr; echo $? > " +
                              f + "/status.part; stty -g > " + f + "/stty-after; mv " + f +
-                             "/status.part " + f + "/status; exec sleep 600";
+                             "/status.part " + f + "/status; while kill -0 " +
+                             std::to_string(getpid()) + " 2>/dev/null; do sleep 0.2; done";
   tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
        " -e TERM=xterm-256color -e COLORTERM=truecolor -e LANG=C.UTF-8 " +
        quoted("sh -c " + quoted(script)));

@@ -33,7 +33,8 @@ PaneScreen parse_capture(const std::string& capture, int columns, int rows);
 
 // The built program in a pane of a tmux server of its own, TERM=xterm-256color,
 // COLORTERM=truecolor, no display. A small shell around it saves `stty -g` before and after,
-// and the program's exit status, into a scratch folder, and then waits, so the pane stays.
+// and the program's exit status, into a scratch folder, and then waits as long as the test's
+// process lives, so the pane stays to be looked at and goes should the test die.
 class TerminalPane {
  public:
   TerminalPane(const std::string& arguments, int columns = 100, int rows = 40,
