@@ -108,6 +108,7 @@ void Display::line(int x1, int y1, int x2, int y2, int colour) {
   // waits for the one before it.
   const std::ptrdiff_t start = y * width + x - offset * minor_stride;
   std::ptrdiff_t along = start;
+#pragma GCC unroll 4
   for (std::int64_t i = first; i <= last; ++i) {
     page[along + static_cast<std::ptrdiff_t>(position >> kFractionBits) * minor_stride] = value;
     position += increment;
