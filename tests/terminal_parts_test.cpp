@@ -78,6 +78,17 @@ TEST(TerminalKeys, BreakPauseQuitAndKeysForTheDemo) {
   EXPECT_EQ(map_terminal_key({Name::Up}).key,
             (KeyAction{KeyAction::Kind::KeyDown, Control::None, 256 + 72}));
   EXPECT_EQ(map_terminal_key({Name::Function, 12}).key.code, 256 + 134);
+  // The seek keys, which the demo never sees.
+  const std::pair<TerminalKey, SeekKey> seeks[] = {
+      {{Name::Right}, SeekKey::Forward},       {{Name::Left}, SeekKey::Back},
+      {{Name::PageDown}, SeekKey::NextPart},   {{Name::Character, 'n'}, SeekKey::NextPart},
+      {{Name::PageUp}, SeekKey::PreviousPart}, {{Name::Character, 'P'}, SeekKey::PreviousPart},
+      {{Name::Home}, SeekKey::Home},
+  };
+  for (const auto& [key, seek] : seeks) {
+    EXPECT_EQ(map_terminal_key(key).key,
+              (KeyAction{KeyAction::Kind::Seek, Control::None, -1, seek}));
+  }
 }
 
 TEST(CellLayout, TheLargestCentred4To3AreaForTheCellsShape) {

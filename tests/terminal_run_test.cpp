@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -186,6 +187,28 @@ TEST(TerminalRun, AWholeRunEndsWithZeroAndLeavesTheTerminalAsItWas) {
   })) << pane.last_screen();
   EXPECT_EQ(pane.wait_for_exit(std::chrono::seconds(180)), 0);
   expect_terminal_given_back(pane);
+}
+
+// Cells whose background is the scenes' green (colour 2).
+int green_cells(const PaneScreen& screen) {
+  return static_cast<int>(std::count_if(screen.cells.begin(), screen.cells.end(),
+                                        [](const PaneCell& cell) { return cell.bg == 0x00AA00; }));
+}
+
+TEST(TerminalRun, FromAMomentAndTheSeekKeysMoveThroughTheDemo) {
+  // The cube, on green; the next part, the closing screen's white text on black; back to the
+  // start, the title's red seconds.
+  TerminalPane pane("--terminal --mute --from 47");
+  ASSERT_TRUE(pane.wait_for([](const PaneScreen& s) { return green_cells(s) > 1000; }))
+      << pane.last_screen();
+  pane.send_keys("n");
+  ASSERT_TRUE(pane.wait_for([](const PaneScreen& s) {
+    return green_cells(s) == 0 && shows_picture(s) && !red_title(s);
+  })) << pane.last_screen();
+  pane.send_keys("Home");
+  EXPECT_TRUE(pane.wait_for(red_title)) << pane.last_screen();
+  pane.send_keys("'C-\\'");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
 }
 
 TEST(TerminalRun, WithoutADisplayThePlainProgramPlaysInTheTerminal) {

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 #include "demo/scenes.h"
 #include "demo_run.h"
+#include "host/timeline/demo_timeline.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
 #include "screen_text.h"
@@ -372,6 +375,150 @@ TEST_F(WindowRun, WholeRunShowsTheClosingScreenPlaysTheRecordersTuneAndEndsWithZ
   EXPECT_LE(differing, static_cast<int>(windows / 20)) << "of " << windows << " windows";
   EXPECT_NEAR(rms(played, start, end), rms(reference.samples, ref_start, ref_end),
               0.05 * rms(reference.samples, ref_start, ref_end));
+}
+
+// ---- The demo's time as a timeline ----------------------------------------------------------
+
+// The recorder's frames at 60 a second, the window's rate under Xvfb: every frame's hash, the
+// frames where the parts begin.
+struct Frames {
+  std::vector<std::size_t> hashes;
+  std::map<std::size_t, std::size_t> index_of;  // the first frame with a hash
+  DemoTimeline timeline;
+  std::size_t frame_at(std::int64_t at) const {
+    return static_cast<std::size_t>(at * 60 / kTimerHz);
+  }
+  std::size_t part_frame(Part part) const {
+    return frame_at(timeline.part_starts[static_cast<int>(part)]);
+  }
+};
+
+std::size_t hash_of(const std::vector<std::uint8_t>& pixels) {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
+}
+
+Frames recorder_frames() {
+  Frames frames;
+  VirtualMachine machine(test_settings(), [&](std::int64_t index, const FrameView& view) {
+    const std::vector<std::uint8_t> pixels(view.pixels, view.pixels + view.width * view.height);
+    frames.hashes.push_back(hash_of(pixels));
+    frames.index_of.emplace(frames.hashes.back(), static_cast<std::size_t>(index));
+  });
+  Runtime runtime(machine);
+  runtime.run(title_sequence);
+  frames.timeline = survey_timeline(test_settings());
+  return frames;
+}
+
+// The default window on the 1280x1024 screen is 1280x960: both modes fill it.
+std::optional<NativePicture> native_picture(VirtualDisplay& display, unsigned long window,
+                                            bool large) {
+  const auto shot = display.grab(window);
+  if (!shot || shot->width != 1280 || shot->height != 960) return {};
+  return read_native(*shot, {0, 0, 1280, 960}, large ? 640 : 320, large ? 480 : 200);
+}
+
+// The recorder's frame the window holds, once it holds one of those from `first` to `last`.
+std::optional<std::size_t> held_frame(VirtualDisplay& display, unsigned long window,
+                                      const Frames& frames, std::size_t first, std::size_t last) {
+  return poll_for(kSceneTimeout, [&]() -> std::optional<std::size_t> {
+    for (const bool large : {false, true}) {
+      const auto picture = native_picture(display, window, large);
+      if (!picture) continue;
+      const auto found = frames.index_of.find(hash_of(picture->pixels));
+      if (found == frames.index_of.end()) continue;
+      // Frames that repeat (the title's, the closing screen's) count from their first.
+      for (std::size_t i = found->second; i <= last && i < frames.hashes.size(); ++i) {
+        if (i >= first && frames.hashes[i] == found->first) return i;
+      }
+    }
+    return {};
+  });
+}
+
+TEST_F(WindowRun, SeekKeysWhilePausedHoldTheRecordersFrameOfTheNewMoment) {
+  const Frames frames = recorder_frames();
+  auto program = start({}, "dummy");
+  const unsigned long window = wait_for_window(*program);
+  wait_for_title(window);
+  s_display->press(window, {"Pause"});
+
+  // The next part, by Page Down and by N, each from the first frame of its own, with the
+  // position line over it for a moment.
+  const Part parts[] = {Part::Blob, Part::Star, Part::Cube, Part::Closing};
+  const char* keys[] = {"Next", "n", "Next", "n"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(part_name(parts[i]));
+    s_display->press(window, {keys[i]});
+    const bool large = parts[i] == Part::Closing;
+    const int row = large ? 29 : 24;
+    const std::string part = std::string("/ 1:10  ") + part_name(parts[i]);
+    EXPECT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+      const auto picture = native_picture(*s_display, window, large);
+      if (!picture || screen_row(picture->view(), row).find(part) == std::string::npos) return {};
+      return true;
+    })) << "no position line";
+    const std::size_t frame = frames.part_frame(parts[i]);
+    EXPECT_EQ(held_frame(*s_display, window, frames, frame, frame), frame);
+  }
+
+  // Back 5 s from the closing screen's first pause: the cube, still held.
+  s_display->press(window, {"Left"});
+  const std::size_t closing = frames.part_frame(Part::Closing);
+  const auto cube = held_frame(*s_display, window, frames, closing - 300, closing - 1);
+  ASSERT_TRUE(cube) << "no cube frame from 5 s before the closing screen on";
+  // Forward 5 s: into the closing screen's pauses again.
+  s_display->press(window, {"Right"});
+  EXPECT_TRUE(held_frame(*s_display, window, frames, closing, frames.hashes.size() - 1));
+  // Home: the program's first frame.
+  s_display->press(window, {"Home"});
+  EXPECT_EQ(held_frame(*s_display, window, frames, 0, 0), 0u);
+
+  // Another key goes on from there; the break prompt, then a seek from it to the next part.
+  s_display->press(window, {"space"});
+  wait_for_title(window);
+  s_display->press(window, {"Escape"});
+  ASSERT_TRUE(wait_for_picture(window, kSceneTimeout, [](const NativePicture& p, auto&) {
+    const auto text = screen_text(p.view());
+    return std::find(text.begin(), text.end(), "*Break*") != text.end();
+  })) << "no break message";
+  s_display->press(window, {"Next"});
+  EXPECT_TRUE(held_frame(*s_display, window, frames, frames.part_frame(Part::Blob),
+                         frames.part_frame(Part::Star) - 1))
+      << "no blob after the break prompt";
+  EXPECT_TRUE(program->running());
+  s_display->close(window);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+}
+
+TEST_F(WindowRun, FromSixtyOpensOnTheClosingScreenWithTheRecordersTuneFromThere) {
+  const Reference reference = reference_run(60);
+  auto program = start({"--from", "60"});
+  const unsigned long window = wait_for_window(*program);
+  EXPECT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+    const auto picture = native_picture(*s_display, window, true);
+    if (!picture || picture->pixels != reference.closing) return {};
+    return true;
+  })) << "the closing screen never matched the recorder's";
+  ASSERT_EQ(program->wait_for_exit(std::chrono::seconds(120)), 0);
+
+  // The device plays silence until the hand-over, then the recorder's samples from 60 s,
+  // mid-note: the synthesiser as the recorder has it there.
+  const std::vector<std::int16_t> played = read_samples(audio_path());
+  const auto first =
+      std::find_if(played.begin(), played.end(), [](std::int16_t s) { return s != 0; });
+  constexpr std::size_t kStretch = 8000;
+  ASSERT_GE(played.end() - first, static_cast<std::ptrdiff_t>(kStretch));
+  const auto from = reference.samples.begin() + (60 * 48000 - kToneSynthDelay);
+  EXPECT_TRUE(std::equal(first, first + kStretch, from));
+  // The rest of the tune, on the device's clock: as long as the recorder's to within a couple
+  // of music ticks.
+  const auto [start, end] = sounding_span(played);
+  const auto [ref_start, ref_end] = sounding_span(reference.samples);
+  EXPECT_NEAR(static_cast<double>(end - start),
+              static_cast<double>(reference.samples.begin() + ref_end - from), 200);
+  (void)ref_start;
 }
 
 // ---- No display ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "host/record/recorder.h"
 #include "host/signals/interrupt.h"
 #include "host/terminal/terminal_host.h"
+#include "host/timeline/from_moment.h"
 #include "host/window/sdl_window_host.h"
 #include "version.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   Options options;
   try {
     options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.help && !options.version) resolve_from(options);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "kelmori: %s\n", error.what());
     return 2;

@@ -65,17 +65,11 @@ PictureSize parse_window_size(const std::string& text) {
 }
 
 std::int64_t parse_moment(const std::string& text, const std::string& option) {
-  double seconds = 0;
-  std::size_t used = 0;
-  try {
-    seconds = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 86400) {
+  const std::optional<std::int64_t> counts = parse_seconds(text);
+  if (!counts || *counts > 86400 * kTimerHz) {
     bad(option + " needs a virtual time in seconds such as 4.5, not '" + text + "'");
   }
-  return static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
+  return *counts;
 }
 
 // The options that only make sense together.
@@ -90,6 +84,10 @@ void check_combination(const Options& options) {
     bad("--to goes with --record of a folder, a video, a capture or a GIF");
   }
   if (options.to && *options.to == 0) bad("--to needs a moment after the start, such as 10");
+  if (options.from_text && target == RecordTarget::Picture) {
+    bad("--from is for the window or a recording of a folder, a video, a capture or a GIF; a "
+        "picture takes --at");
+  }
   if (options.record &&
       (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
     bad("--fps max, --fullscreen, --window and --pixel-perfect are for the window, not --record");
@@ -128,15 +126,9 @@ ScriptedKey parse_key(const std::string& item) {
   if (colon == std::string::npos) fail();
   const std::string when = item.substr(0, colon);
   std::string name = item.substr(colon + 1);
-  double seconds = 0;
-  std::size_t used = 0;
-  try {
-    seconds = std::stod(when, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != when.size() || !(seconds >= 0) || seconds > 86400) fail();
-  const auto at = static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
+  const std::optional<std::int64_t> moment = parse_seconds(when);
+  if (!moment || *moment > 86400 * kTimerHz) fail();
+  const std::int64_t at = *moment;
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   if (name == "break") return {at, ScriptedKey::Kind::Break};
@@ -150,6 +142,21 @@ ScriptedKey parse_key(const std::string& item) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> parse_seconds(const std::string& text) {
+  double seconds = 0;
+  std::size_t used = 0;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  // No more than a year, so that the counts cannot overflow.
+  if (used == 0 || used != text.size() || !(seconds >= 0) || seconds > 365 * 86400.0) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(std::llround(seconds * kTimerHz));
+}
 
 std::vector<ScriptedKey> parse_key_script(const std::string& text) {
   std::vector<ScriptedKey> keys;
@@ -184,6 +191,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
       options.size = parse_size(value());
     } else if (argument == "--at") {
       options.at = parse_moment(value(), "--at");
+    } else if (argument == "--from") {
+      options.from_text = value();
     } else if (argument == "--to") {
       options.to = parse_moment(value(), "--to");
     } else if (argument == "--quiet" || argument == "-q") {
@@ -254,6 +263,8 @@ Options:
   --at T                  the virtual time of the picture, in seconds (e.g. 4.5)
   --to T                  with --record: end the recording at T seconds of the demo
                           (a folder, a video, a capture or a GIF)
+  --from T                start at T seconds of the demo's time: the window from there,
+                          a recording covers T to the end (or to --to)
   --size WxH              the 4:3 size of a video, GIF or picture, 160x120 to 3840x2880
   --quiet, -q             no progress report while recording
   --fps N                 frames the emulated machine draws a second, 1 to 1000 (default:

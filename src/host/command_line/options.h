@@ -21,6 +21,8 @@ struct Options {
   std::optional<std::string> record;       // where to record, on virtual time
   std::optional<PictureSize> size;         // of a recorded video or picture, 4:3
   std::optional<std::int64_t> at;          // the moment of a recorded picture, in timer counts
+  std::optional<std::string> from_text;    // --from as given, checked by resolve_from()
+  std::optional<std::int64_t> from;        // where the demo starts, in timer counts
   std::optional<std::int64_t> to;          // where a recording ends, in timer counts
   bool quiet = false;                      // no progress report while recording
   int fps = 60;                            // frames the emulated machine draws a second
@@ -43,6 +45,10 @@ struct Options {
 // Parses the arguments after the program name. Throws std::invalid_argument with a one-line
 // message for anything it does not accept.
 Options parse_options(const std::vector<std::string>& arguments);
+
+// A moment given in seconds ("4.5"), in timer counts: nothing for what is not a number from 0
+// to a year.
+std::optional<std::int64_t> parse_seconds(const std::string& text);
 
 // The text of --help.
 std::string usage_text();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/timeline/seek_key.h"
 #include "runtime/machine.h"
 
 namespace kelmori {
@@ -11,6 +12,7 @@ struct KeyAction {
     ToggleFullscreen,  // the host's own key: the demo never sees it
     Control,           // the break or the pause key
     KeyDown,           // any other key: it ends a wait for a key
+    Seek,              // a move through the demo's time: the demo never sees these keys
   };
   Kind kind = Kind::Ignored;
   Control control = Control::None;
@@ -18,6 +20,7 @@ struct KeyAction {
   // above 255 for a key that types none (arrows, function keys), or nothing (-1) for the shift,
   // control, alt and lock keys, which end a wait but leave no key behind.
   int code = -1;
+  SeekKey seek = SeekKey::Home;  // for Seek
   friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 

@@ -1,11 +1,10 @@
 #include "host/real_time/program_thread.h"
 
 #include "demo/scenes.h"
-#include "runtime/runtime.h"
 
 namespace kelmori {
 
-ProgramThread::ProgramThread(RealTimeMachine& machine, std::function<void()> ended)
+ProgramThread::ProgramThread(TimelineMachine& machine, std::function<void()> ended)
     : m_on_ended(std::move(ended)), m_thread([this, &machine] { run(machine); }) {}
 
 ProgramThread::~ProgramThread() {
@@ -18,15 +17,9 @@ int ProgramThread::join() {
   return m_exit_code;
 }
 
-void ProgramThread::run(RealTimeMachine& machine) {
+void ProgramThread::run(TimelineMachine& machine) {
   try {
-    Runtime runtime(machine);
-    // The sound side lets go of the player before it goes away.
-    struct Detach {
-      RealTimeMachine& machine;
-      ~Detach() { machine.detach_music(); }
-    } detach{machine};
-    m_exit_code = runtime.run(title_sequence);
+    m_exit_code = machine.run(title_sequence);
   } catch (...) {
     m_failure = std::current_exception();
   }

@@ -4,15 +4,16 @@
 #include <functional>
 #include <thread>
 
-#include "host/real_time/real_time_machine.h"
+#include "host/timeline/timeline_machine.h"
 
 namespace kelmori {
 
-// The demo's own thread on a real-time host: runs the program on the machine, and once it has
-// ended calls `ended` (from that thread), so the host's loop can wake and finish.
+// The demo's own thread on a real-time host: runs the program on the machine's timeline (again
+// from its start after each seek), and once it has ended calls `ended` (from that thread), so
+// the host's loop can wake and finish.
 class ProgramThread {
  public:
-  ProgramThread(RealTimeMachine& machine, std::function<void()> ended);
+  ProgramThread(TimelineMachine& machine, std::function<void()> ended);
   ~ProgramThread();
   ProgramThread(const ProgramThread&) = delete;
   ProgramThread& operator=(const ProgramThread&) = delete;
@@ -22,7 +23,7 @@ class ProgramThread {
   int join();
 
  private:
-  void run(RealTimeMachine& machine);
+  void run(TimelineMachine& machine);
 
   std::function<void()> m_on_ended;
   int m_exit_code = 0;

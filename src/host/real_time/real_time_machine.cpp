@@ -67,6 +67,7 @@ Woken RealTimeMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   m_done_after_tick = false;
   for (;;) {
     throw_if_closed();
+    if (m_cut_short) return Woken::Done;
     if (m_done_after_tick) return Woken::Done;
     if (m_control != Control::None) return Woken::Control;
     const std::uint64_t events = m_events;
@@ -94,10 +95,10 @@ void RealTimeMachine::show(const FrameView& view, bool page_copy) {
   m_frame_view = view;
   m_frame_view.pixels = nullptr;
   const std::uint64_t serial = ++m_frame_serial;
-  if (!page_copy) return;
+  if (!page_copy || m_cut_short) return;
 
   // A page copy waits for its frame slot.
-  const auto closed = [&] { return m_closed; };
+  const auto closed = [&] { return m_closed || m_cut_short; };
   switch (m_pacing.kind) {
     case Pacing::Kind::Unthrottled:
       return;
@@ -115,7 +116,8 @@ void RealTimeMachine::show(const FrameView& view, bool page_copy) {
       // window that takes none (hidden, stalled) holds the program no longer than two
       // refreshes.
       const auto due = steady_clock::now() + nanoseconds(2'000'000'000 / m_refresh_hz);
-      m_changed.wait_until(lock, due, [&] { return m_closed || m_taken_serial >= serial; });
+      m_changed.wait_until(lock, due,
+                           [&] { return m_closed || m_cut_short || m_taken_serial >= serial; });
       break;
     }
   }
@@ -146,10 +148,39 @@ void RealTimeMachine::key_down(const KeyAction& action) {
         break;
       case KeyAction::Kind::Ignored:
       case KeyAction::Kind::ToggleFullscreen:
+      case KeyAction::Kind::Seek:
         return;
     }
     ++m_events;
   }
+  m_changed.notify_all();
+}
+
+void RealTimeMachine::cut_short() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_cut_short = true;
+    ++m_events;
+  }
+  m_changed.notify_all();
+}
+
+void RealTimeMachine::resume(const Handover& handover) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_cut_short = false;
+    m_message.clear();  // the prompt a seek left belonged to the run it ended
+    m_clock.restart_at(handover.counts);
+    if (handover.picture != nullptr) {
+      const FrameView& view = *handover.picture;
+      m_frame.assign(view.pixels, view.pixels + static_cast<std::size_t>(view.width) * view.height);
+      m_frame_view = view;
+      m_frame_view.pixels = nullptr;
+      ++m_frame_serial;
+    }
+    ++m_events;
+  }
+  m_drive.resume(handover.music, {*handover.tone, handover.sample, handover.next_music_tick});
   m_changed.notify_all();
 }
 

@@ -11,7 +11,7 @@
 #include "host/pacing/pacing.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
-#include "runtime/machine.h"
+#include "host/timeline/seekable_machine.h"
 
 namespace kelmori {
 
@@ -20,7 +20,7 @@ namespace kelmori {
 // music ticks while music plays; the time of day is the local one at start. Waits sleep on a
 // condition variable that the system tick, the music ticks, keys and the window wake. Once the
 // window closes, the program's next call throws ProgramEnd (HostClosed), so it unwinds at once.
-class RealTimeMachine : public Machine {
+class RealTimeMachine : public SeekableMachine {
  public:
   explicit RealTimeMachine(Pacing pacing);
 
@@ -34,8 +34,12 @@ class RealTimeMachine : public Machine {
   void show(const FrameView& view, bool page_copy) override;
   void attach_music(MusicPlayer& player) override { m_drive.attach(&player); }
   void message_shown(std::string_view message, std::string_view prompt) override;
-  // Before the player goes away.
-  void detach_music() { m_drive.attach(nullptr); }
+  void detach_music() override { m_drive.attach(nullptr); }
+
+  // The timeline's side.
+  std::int64_t now() override { return m_clock.counts(); }
+  void cut_short() override;
+  void resume(const Handover& handover) override;
 
   // The window's side.
   void key_down(const KeyAction& action);
@@ -70,6 +74,7 @@ class RealTimeMachine : public Machine {
   std::condition_variable m_changed;
   std::uint64_t m_events = 0;  // counts everything a wait may be waiting for
   bool m_closed = false;
+  bool m_cut_short = false;  // no waiting until the timeline resumes
   Control m_control = Control::None;
   std::deque<int> m_keys;
   std::uint64_t m_key_downs = 0;

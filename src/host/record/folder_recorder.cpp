@@ -1,5 +1,6 @@
 #include "host/record/folder_recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "host/record/progress.h"
 #include "host/record/wav_writer.h"
 #include "host/signals/interrupt.h"
+#include "host/timeline/from_moment.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
@@ -37,31 +39,42 @@ int record_to_folder(const Options& options, const std::string& folder) {
   }
   const fs::path base(folder);
   InterruptGuard interrupts;
+  // With --from the recording covers that moment on: its first frame, numbered 0, is the one
+  // whose slot holds the moment, and its sound starts with that frame.
+  const std::int64_t first = first_frame_from(options.from.value_or(0), options.fps);
+  const double skipped = static_cast<double>(first) / options.fps;
   // Frames begun so far, the one being written included: a recording that fails or is
   // interrupted part-way removes them again rather than leave a partial recording behind.
   std::int64_t begun = 0;
   bool audio_begun = false;
   try {
-    Progress progress(progress_style(options.quiet), folder, recording_seconds(options.to));
+    Progress progress(progress_style(options.quiet), folder,
+                      recording_seconds(options.to) - skipped);
     // With --to the run ends there: the frames before it, the sound to their end.
     VirtualMachine machine(
         {options.fps, system_ticks_at(options.start_seconds), options.keys, 0, 0, options.to},
         [&](std::int64_t index, const FrameView& view) {
           throw_if_interrupted();
-          begun = index + 1;
-          write_png((base / frame_file_name(index)).string(), view);
-          progress.update(static_cast<double>(index + 1) / options.fps);
+          if (index < first) return;
+          begun = index - first + 1;
+          write_png((base / frame_file_name(index - first)).string(), view);
+          progress.update(static_cast<double>(begun) / options.fps);
         });
     Runtime runtime(machine);
     const int exit_code = runtime.run(title_sequence);
     throw_if_interrupted();
-    // The sound of the whole run, from its start to its end, on the frames' clock.
+    // The sound of the run, from its start (or the first frame's) to its end, on the frames'
+    // clock.
     const ToneSettings tone = options.tone();
     audio_begun = true;
-    write_wav((base / kAudioFileName).string(),
-              render_tone_changes(machine.tone_changes(), machine.now(), tone), tone.sample_rate);
+    std::vector<std::int16_t> sound =
+        render_tone_changes(machine.tone_changes(), machine.now(), tone);
+    const auto from_sample = static_cast<std::ptrdiff_t>(std::min<std::int64_t>(
+        sample_of_frame(first, options.fps, tone.sample_rate), std::ssize(sound)));
+    sound.erase(sound.begin(), sound.begin() + from_sample);
+    write_wav((base / kAudioFileName).string(), sound, tone.sample_rate);
     throw_if_interrupted();
-    progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps);
+    progress.finish(static_cast<double>(machine.frames_emitted()) / options.fps - skipped);
     return exit_code;
   } catch (const std::exception& failure) {
     for (std::int64_t index = 0; index < begun; ++index) {

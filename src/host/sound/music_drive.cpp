@@ -11,6 +11,25 @@ MusicDrive::MusicDrive(TickClock& clock, std::function<void()> after_tick,
 void MusicDrive::attach(MusicPlayer* player) {
   std::lock_guard lock(m_mutex);
   m_player = player;
+  m_resume.reset();
+  m_resuming_player = nullptr;
+}
+
+void MusicDrive::resume(MusicPlayer* player, const Resume& resume) {
+  std::lock_guard lock(m_mutex);
+  m_player = nullptr;
+  m_resume = resume;
+  m_resuming_player = player;
+}
+
+std::optional<MusicDrive::Resume> MusicDrive::take_resume() {
+  std::lock_guard lock(m_mutex);
+  if (!m_resume) return std::nullopt;
+  m_player = m_resuming_player;
+  m_resuming_player = nullptr;
+  std::optional<Resume> taken;
+  taken.swap(m_resume);
+  return taken;
 }
 
 MusicDrive::Tick MusicDrive::tick(std::int64_t index) {

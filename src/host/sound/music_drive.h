@@ -3,7 +3,10 @@
 #include <functional>
 #include <mutex>
 
+#include <optional>
+
 #include "host/sound/tick_clock.h"
+#include "runtime/tone_synth.h"
 
 namespace kelmori {
 
@@ -18,6 +21,19 @@ class MusicDrive {
   MusicDrive(TickClock& clock, std::function<void()> after_tick, std::function<void()> wake);
 
   void attach(MusicPlayer* player);
+
+  // Where the sound goes on after the program has run to another moment on virtual time: the
+  // tone output as it stands there, the sample it makes next and the music tick to come, both
+  // counted from the program's start.
+  struct Resume {
+    ToneSynth tone;
+    std::int64_t sample = 0;
+    std::int64_t next_tick = 0;
+  };
+  // Program side: `player` is drained again once the sound side has taken `resume`.
+  void resume(MusicPlayer* player, const Resume& resume);
+  // Sound side, before its next tick: the resume to go on from, if one came.
+  std::optional<Resume> take_resume();
 
   struct Tick {
     std::uint16_t divisor = 0;  // the tone now sounding, 0 for silence
@@ -34,6 +50,9 @@ class MusicDrive {
   std::function<void()> m_wake;
   std::mutex m_mutex;
   MusicPlayer* m_player = nullptr;
+  // Until the sound side takes it, the player waits beside it, undrained.
+  std::optional<Resume> m_resume;
+  MusicPlayer* m_resuming_player = nullptr;
   bool m_woke_music = false;  // a tick of the batch had music playing
 };
 

@@ -29,6 +29,8 @@ void SilentTicker::run() {
                      nanoseconds(counts % kTimerHz * 1'000'000'000 / kTimerHz);
     if (m_stop_requested.wait_until(lock, due, [&] { return m_stop; })) break;
     // Every tick that is due, in order, then one wake-up.
+    // Nothing is heard, so a resume at another moment keeps this grid.
+    m_drive.take_resume();
     const std::int64_t now = m_clock.steady_counts() / kCountsPerMusicTick;
     for (; index <= now; ++index) m_drive.tick(index);
     m_drive.ticks_done();

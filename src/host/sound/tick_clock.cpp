@@ -47,6 +47,13 @@ void TickClock::music_tick(std::int64_t index, bool playing) {
   }
 }
 
+void TickClock::restart_at(std::int64_t counts) {
+  std::lock_guard lock(m_mutex);
+  m_music_leads = false;
+  m_steady_offset = counts - steady_counts();
+  m_last = counts;
+}
+
 TickClock::SteadyClock::time_point TickClock::steady_time_of(std::int64_t target) {
   // Capped at a second: callers look again by then.
   const std::int64_t ahead = std::clamp<std::int64_t>(target - counts(), 0, kTimerHz);

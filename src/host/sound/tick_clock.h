@@ -24,6 +24,9 @@ class TickClock {
   // From the sound side, after music tick `index` (counted from any origin, one apart): does
   // music play after it?
   void music_tick(std::int64_t index, bool playing);
+  // The program starts again at another moment of its time: the reading is `counts` now and
+  // follows the steady clock from there until music plays. The one reading that goes back.
+  void restart_at(std::int64_t counts);
   // When, on the steady clock, the reading will reach `target` at its normal pace.
   SteadyClock::time_point steady_time_of(std::int64_t target);
   // Steady time since program start, in timer counts.

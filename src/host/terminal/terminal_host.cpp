@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,9 @@
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_session.h"
 #include "host/terminal/terminal_writer.h"
+#include "host/timeline/demo_timeline.h"
+#include "host/timeline/position_overlay.h"
+#include "host/timeline/timeline_machine.h"
 
 namespace kelmori {
 namespace {
@@ -83,7 +87,11 @@ int play_in_terminal(const Options& options) {
     ~Forget() { run_on_second_signal(nullptr); }
   } forget;
   TerminalWriter writer(STDOUT_FILENO);
-  ProgramThread program(machine, {});
+  // The demo's own time: --from and the seek keys run it on virtual time to the moment.
+  TimelineMachine timeline(machine, options.fps, options.tone(), options.from.value_or(0));
+  const std::shared_future<DemoTimeline> demo_timeline =
+      survey_in_background(options.fps, machine.start_time_of_day());
+  ProgramThread program(timeline, {});
   // However this function is left, the program unwinds at its next call.
   struct CloseMachine {
     RealTimeMachine& machine;
@@ -113,6 +121,9 @@ int play_in_terminal(const Options& options) {
   std::string message;
   std::string out;
   FirstFrameLog first_frame_log;
+  auto position_until = steady_clock::now();
+  std::string position_shown;
+  std::vector<std::uint8_t> with_line;
   const auto period = nanoseconds(1'000'000'000 / kPresentHz);
   auto next_present = steady_clock::now();
 
@@ -146,7 +157,14 @@ int play_in_terminal(const Options& options) {
     for (const TerminalKey& key : keys) {
       const TerminalAction action = map_terminal_key(key);
       if (action.quit) quit = true;
-      if (!quit) machine.key_down(action.key);
+      if (quit) break;
+      if (action.key.kind == KeyAction::Kind::Seek) {
+        if (seek_by_key(timeline, action.key.seek, demo_timeline.get())) {
+          position_until = now + kPositionLineTime;
+        }
+      } else {
+        machine.key_down(action.key);
+      }
     }
     keys.clear();
     if (quit) break;
@@ -164,6 +182,16 @@ int play_in_terminal(const Options& options) {
       have_picture = true;
       dirty = true;
     }
+    // After a seek, where the demo stands, over the picture for about a second.
+    std::string position;
+    if (have_picture && now < position_until) {
+      position = position_text(timeline.position(), demo_timeline.get());
+    }
+    if (position != position_shown) {
+      position_shown = position;
+      dirty = true;
+    }
+    const FrameView shown = position.empty() ? view : with_position_line(view, position, with_line);
     const std::string shown_message = machine.message();
     if (shown_message != message) {
       message = shown_message;
@@ -177,11 +205,11 @@ int play_in_terminal(const Options& options) {
       painter.paint(out);
       if (have_picture) {
         const auto [cell_w, cell_h] = cell_pixels(size);
-        pixel_picture->draw(view, where, cell_w, cell_h, out);
+        pixel_picture->draw(shown, where, cell_w, cell_h, out);
       }
     } else {
       painter.compose(size.columns, size.rows,
-                      have_picture ? &cells.draw(view, where.columns, where.rows) : nullptr, where,
+                      have_picture ? &cells.draw(shown, where.columns, where.rows) : nullptr, where,
                       message);
       painter.paint(out);
     }

@@ -21,11 +21,34 @@ KeyAction typed(int code) {
   return {KeyAction::Kind::KeyDown, Control::None, code};
 }
 
+KeyAction seek(SeekKey key) {
+  return {KeyAction::Kind::Seek, Control::None, -1, key};
+}
+
 }  // namespace
 
 TerminalAction map_terminal_key(const TerminalKey& key) {
   const KeyAction break_key{KeyAction::Kind::Control, Control::Break};
   if (key.name == Name::Escape) return {false, break_key};
+  // The seek keys, which the demo never sees.
+  switch (key.name) {
+    case Name::Right:
+      return {false, seek(SeekKey::Forward)};
+    case Name::Left:
+      return {false, seek(SeekKey::Back)};
+    case Name::PageDown:
+      return {false, seek(SeekKey::NextPart)};
+    case Name::PageUp:
+      return {false, seek(SeekKey::PreviousPart)};
+    case Name::Home:
+      return {false, seek(SeekKey::Home)};
+    case Name::Character:
+      if (key.code == 'n' || key.code == 'N') return {false, seek(SeekKey::NextPart)};
+      if (key.code == 'p' || key.code == 'P') return {false, seek(SeekKey::PreviousPart)};
+      break;
+    default:
+      break;
+  }
   if (key.name != Name::Character) return {false, typed(256 + scan_code(key))};
   switch (key.code) {
     case kCtrlC:

@@ -15,7 +15,8 @@ struct TerminalAction {
   friend bool operator==(const TerminalAction&, const TerminalAction&) = default;
 };
 
-// Ctrl+C and a lone Esc break, Space pauses; every other key goes to the demo: characters as
+// Ctrl+C and a lone Esc break, Space pauses; Right, Left, Page Down, Page Up, N, P and Home
+// seek (the demo never sees them); every other key goes to the demo: characters as
 // they are typed (Enter as 13, Backspace as 8), named keys as codes above 255 (256 plus the PC
 // keyboard's scan code: Up 328, Down 336, ...).
 TerminalAction map_terminal_key(const TerminalKey& key);

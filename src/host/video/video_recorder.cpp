@@ -7,6 +7,7 @@
 #include "host/record/progress.h"
 #include "host/record/staged_file.h"
 #include "host/signals/interrupt.h"
+#include "host/timeline/from_moment.h"
 #include "host/video/indexed_painter.h"
 #include "host/video/video_module.h"
 #include "host/video/video_painter.h"
@@ -47,8 +48,21 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
     yuv.emplace(size.width, size.height);
   }
   ToneStream sound(tone);
-  Progress progress(progress_style(options.quiet), path, recording_seconds(options.to));
+  // With --from the video covers that moment on, from the frame whose slot holds it, its
+  // sound from that frame's sample.
+  const std::int64_t first = first_frame_from(options.from.value_or(0), options.fps);
+  const std::int64_t first_sample = sample_of_frame(first, options.fps, tone.sample_rate);
   const auto seconds = [&](std::int64_t frames) { return double(frames) / options.fps; };
+  Progress progress(progress_style(options.quiet), path,
+                    recording_seconds(options.to) - seconds(first));
+  // The sound up to sample `end`, less what comes before the first frame's.
+  const auto add_audio_until = [&](const std::vector<ToneChange>& changes, std::int64_t end) {
+    const std::int64_t from = sound.rendered();
+    const std::span<const std::int16_t> samples = sound.render_until(changes, end);
+    const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        first_sample - from, 0, static_cast<std::int64_t>(samples.size())));
+    if (skip < samples.size()) encoder->add_audio(samples.subspan(skip));
+  };
 
   VirtualMachine* running = nullptr;
   VirtualMachine machine(
@@ -56,8 +70,9 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
       {options.fps, system_ticks_at(options.start_seconds), options.keys, 0, 0, options.to},
       [&](std::int64_t index, const FrameView& view) {
         throw_if_interrupted();
+        if (index < first) return;
         // A frame is never skipped; should one be, the picture before stands in for it.
-        while (encoder->frames() < index) encoder->add_frame();
+        while (encoder->frames() < index - first) encoder->add_frame();
         if (indexed) {
           indexed->paint(view, encoder->picture());
         } else {
@@ -67,9 +82,7 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
         // The sound as far as no tone change can come any more: changes only ever come at
         // the machine's present moment.
         const std::int64_t settled = sample_at(running->now(), tone.sample_rate) - kToneSynthDelay;
-        if (settled > sound.rendered()) {
-          encoder->add_audio(sound.render_until(running->tone_changes(), settled));
-        }
+        if (settled > sound.rendered()) add_audio_until(running->tone_changes(), settled);
         progress.update(seconds(encoder->frames()));
       });
   running = &machine;
@@ -78,8 +91,8 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   throw_if_interrupted();
   // The sound ends with the last frame, to the sample.
   const std::int64_t end =
-      (encoder->frames() * tone.sample_rate * 2 + options.fps) / (2 * std::int64_t{options.fps});
-  encoder->add_audio(sound.render_until(machine.tone_changes(), std::max(end, sound.rendered())));
+      sample_of_frame(first + encoder->frames(), options.fps, tone.sample_rate);
+  add_audio_until(machine.tone_changes(), std::max(end, sound.rendered()));
   encoder->finish();
   file.commit();
   progress.finish(seconds(encoder->frames()));

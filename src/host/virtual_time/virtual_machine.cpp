@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "runtime/program_end.h"
 
@@ -64,12 +65,18 @@ FrameView VirtualMachine::on_view() const {
 }
 
 Woken VirtualMachine::wait(const std::function<bool()>& done, WakeOn wake) {
+  return *wait_until(done, wake, std::numeric_limits<std::int64_t>::max());
+}
+
+std::optional<Woken> VirtualMachine::wait_until(const std::function<bool()>& done, WakeOn wake,
+                                                std::int64_t deadline) {
   const std::uint64_t key_downs_before = m_key_downs;
   std::optional<std::int64_t> answer_at;
   for (;;) {
     if (m_control != Control::None) return Woken::Control;
     if (wake != WakeOn::Key && done()) return Woken::Done;
     if (wake != WakeOn::Done && m_key_downs != key_downs_before) return Woken::Key;
+    if (m_now >= deadline) return std::nullopt;
 
     // Step to the next moment anything can change: a system tick, a music tick, a key.
     std::int64_t next = (m_now / kCountsPerSystemTick + 1) * kCountsPerSystemTick;
@@ -83,7 +90,7 @@ Woken VirtualMachine::wait(const std::function<bool()>& done, WakeOn wake) {
       if (!answer_at) answer_at = m_now + kTimerHz;
       next = std::min(next, *answer_at);
     }
-    advance_to(next);
+    advance_to(std::min(next, deadline));
     if (answer_at && m_now >= *answer_at) {
       m_buffer.push_back(' ');
       ++m_key_downs;

@@ -52,6 +52,10 @@ class VirtualMachine : public Machine {
   std::optional<int> read_key() override;
   void flush_keys() override { m_buffer.clear(); }
   Woken wait(const std::function<bool()>& done, WakeOn wake) override;
+  // The same wait, but time goes no further than `deadline`: nothing once it is reached with
+  // the wait still unanswered (the caller goes on waiting elsewhere, on real time say).
+  std::optional<Woken> wait_until(const std::function<bool()>& done, WakeOn wake,
+                                  std::int64_t deadline);
   void show(const FrameView& view, bool page_copy) override;
   void attach_music(MusicPlayer& player) override { m_music = &player; }
 

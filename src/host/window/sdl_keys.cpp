@@ -22,6 +22,26 @@ int character(const SDL_Keysym& key) {
   return 256 + key.scancode;
 }
 
+std::optional<SeekKey> seek_key(const SDL_Keysym& key) {
+  if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return std::nullopt;
+  switch (key.scancode) {
+    case SDL_SCANCODE_RIGHT:
+      return SeekKey::Forward;
+    case SDL_SCANCODE_LEFT:
+      return SeekKey::Back;
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_N:
+      return SeekKey::NextPart;
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_P:
+      return SeekKey::PreviousPart;
+    case SDL_SCANCODE_HOME:
+      return SeekKey::Home;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 KeyAction map_key(const SDL_Keysym& key, bool repeat) {
@@ -38,6 +58,10 @@ KeyAction map_key(const SDL_Keysym& key, bool repeat) {
     action = {KeyAction::Kind::Control, Control::Break};
   } else if (key.scancode == SDL_SCANCODE_PAUSE) {
     action = {KeyAction::Kind::Control, Control::Pause};
+  } else if (const auto seek = seek_key(key)) {
+    action = {KeyAction::Kind::Seek, Control::None, -1, *seek};
+    // Held, the arrows go on stepping through the demo.
+    if (*seek == SeekKey::Forward || *seek == SeekKey::Back) return action;
   } else {
     // A held key repeats like a typed one; modifiers go down once.
     if (repeat && is_modifier(key.scancode)) return {};

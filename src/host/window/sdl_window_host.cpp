@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,9 @@
 #include "host/real_time/real_time_machine.h"
 #include "host/signals/interrupt.h"
 #include "host/sound/sound_output.h"
+#include "host/timeline/demo_timeline.h"
+#include "host/timeline/position_overlay.h"
+#include "host/timeline/timeline_machine.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_presenter.h"
 
@@ -90,8 +94,13 @@ int play_in_window(const Options& options) {
   machine.set_refresh_rate(refresh_hz);
   SoundOutput sound(options.mute, options.tone(), machine.clock(), machine.music_drive());
 
+  // The demo's own time: --from and the seek keys run it on virtual time to the moment.
+  TimelineMachine timeline(machine, options.fps, options.tone(), options.from.value_or(0));
+  // Where the parts begin and how long the run lasts, found on virtual time beside the window.
+  const std::shared_future<DemoTimeline> demo_timeline =
+      survey_in_background(options.fps, machine.start_time_of_day());
   const Uint32 ended_event = SDL_RegisterEvents(1);
-  ProgramThread program(machine, [ended_event] {
+  ProgramThread program(timeline, [ended_event] {
     SDL_Event event{};
     event.type = ended_event;
     SDL_PushEvent(&event);
@@ -99,6 +108,10 @@ int play_in_window(const Options& options) {
 
   std::vector<std::uint8_t> pixels;
   FrameView view;
+  // After a seek, the line that says where the demo stands, for about a second.
+  auto position_until = steady_clock::now();
+  std::string position_shown;
+  std::vector<std::uint8_t> with_line;
   FirstFrameLog first_frame_log;
   bool closed = false;
   bool sound_lost = false;
@@ -146,6 +159,10 @@ int play_in_window(const Options& options) {
           const KeyAction action = map_key(event.key.keysym, event.key.repeat != 0);
           if (action.kind == KeyAction::Kind::ToggleFullscreen) {
             window->toggle_fullscreen();
+          } else if (action.kind == KeyAction::Kind::Seek) {
+            if (seek_by_key(timeline, action.seek, demo_timeline.get())) {
+              position_until = steady_clock::now() + kPositionLineTime;
+            }
           } else {
             machine.key_down(action);
           }
@@ -158,7 +175,16 @@ int play_in_window(const Options& options) {
     if (closed) break;
 
     const bool new_picture = machine.take_frame(pixels, view);
-    if (new_picture) window->set_picture(view);
+    if (view.pixels != nullptr && steady_clock::now() < position_until) {
+      const std::string text = position_text(timeline.position(), demo_timeline.get());
+      if (new_picture || text != position_shown) {
+        window->set_picture(with_position_line(view, text, with_line));
+        position_shown = text;
+      }
+    } else if (new_picture || !position_shown.empty()) {
+      window->set_picture(view);
+      position_shown.clear();
+    }
     window->present();
     if (new_picture) first_frame_log.presented();
 

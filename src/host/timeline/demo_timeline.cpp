@@ -1,0 +1,113 @@
+#include "host/timeline/demo_timeline.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "demo/scenes.h"
+#include "runtime/runtime.h"
+#include "runtime/timing.h"
+
+namespace kelmori {
+namespace {
+
+constexpr std::int64_t kSeekStep = 5 * kTimerHz;
+// Previous part within this long of a part's start goes to the part before, as a player's
+// previous-track key does.
+constexpr std::int64_t kJustBegun = 2 * kTimerHz;
+
+// Every part opens by selecting its screen mode, which puts the page on view outside the
+// frame loop: a part begins at the first picture shown other than by a page copy after the
+// frames of the part before.
+class SurveyMachine : public VirtualMachine {
+ public:
+  explicit SurveyMachine(const Settings& settings) : VirtualMachine(settings) {}
+
+  void show(const FrameView& view, bool page_copy) override {
+    if (!page_copy && m_after_frames && m_found < kParts) m_starts[m_found++] = now();
+    m_after_frames = page_copy;
+    VirtualMachine::show(view, page_copy);
+  }
+
+  std::array<std::int64_t, kParts> m_starts{};
+  int m_found = 1;  // the title begins at 0
+
+ private:
+  bool m_after_frames = false;
+};
+
+}  // namespace
+
+const char* part_name(Part part) {
+  switch (part) {
+    case Part::Title:
+      return "title";
+    case Part::Blob:
+      return "blob";
+    case Part::Star:
+      return "star";
+    case Part::Cube:
+      return "cube";
+    case Part::Closing:
+      return "closing screen";
+  }
+  return "";
+}
+
+Part DemoTimeline::part_at(std::int64_t counts) const {
+  int part = 0;
+  while (part + 1 < kParts && part_starts[part + 1] <= counts) ++part;
+  return static_cast<Part>(part);
+}
+
+DemoTimeline survey_timeline(const VirtualMachine::Settings& settings) {
+  SurveyMachine machine(settings);
+  Runtime runtime(machine);
+  runtime.run(title_sequence);
+  DemoTimeline timeline;
+  timeline.length = machine.now();
+  timeline.part_starts.fill(timeline.length);
+  std::copy_n(machine.m_starts.begin(), machine.m_found, timeline.part_starts.begin());
+  return timeline;
+}
+
+std::shared_future<DemoTimeline> survey_in_background(int fps, std::int64_t start_time_of_day) {
+  VirtualMachine::Settings settings;
+  settings.fps = fps;
+  settings.start_time_of_day = start_time_of_day;
+  return std::async(std::launch::async, [settings] { return survey_timeline(settings); });
+}
+
+std::optional<std::int64_t> seek_target(SeekKey key, std::int64_t now,
+                                        const DemoTimeline& timeline) {
+  const auto& starts = timeline.part_starts;
+  const int part = static_cast<int>(timeline.part_at(now));
+  switch (key) {
+    case SeekKey::Forward:
+      return std::min(now + kSeekStep, timeline.length);
+    case SeekKey::Back:
+      return std::max<std::int64_t>(now - kSeekStep, 0);
+    case SeekKey::NextPart:
+      if (part + 1 >= kParts || starts[part + 1] >= timeline.length) return std::nullopt;
+      return starts[part + 1];
+    case SeekKey::PreviousPart:
+      if (now - starts[part] < kJustBegun && part > 0) return starts[part - 1];
+      return starts[part];
+    case SeekKey::Home:
+      return 0;
+  }
+  return std::nullopt;
+}
+
+std::string position_text(std::int64_t now, const DemoTimeline& timeline) {
+  const auto clock = [](std::int64_t seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return std::string(text);
+  };
+  const std::int64_t at = std::clamp<std::int64_t>(now, 0, timeline.length) / kTimerHz;
+  const std::int64_t length = (timeline.length + kTimerHz / 2) / kTimerHz;
+  return clock(at) + " / " + clock(length) + "  " + part_name(timeline.part_at(now));
+}
+
+}  // namespace kelmori

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+#include "host/command_line/options.h"
+
+namespace kelmori {
+
+// Checks --from against the run the options describe (their frame rate, start time and keys)
+// and sets `options.from` to its moment in timer counts. A moment that is not a number, is
+// negative or lies at or past the run's end throws std::invalid_argument with a one-line
+// message that names the run's length. Costs one run on virtual time when --from is given.
+void resolve_from(Options& options);
+
+// The frame a recording from `from` begins with: the one whose slot holds that moment.
+std::int64_t first_frame_from(std::int64_t from, int fps);
+
+// The sample at the start of frame `frame`, to the nearest: where a recording's sound stands
+// when that frame begins.
+std::int64_t sample_of_frame(std::int64_t frame, int fps, int sample_rate);
+
+}  // namespace kelmori

@@ -1,0 +1,93 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "host/timeline/demo_timeline.h"
+#include "host/timeline/seekable_machine.h"
+#include "host/virtual_time/virtual_machine.h"
+#include "runtime/runtime.h"
+
+namespace kelmori {
+
+// The demo's own time as a timeline on a machine on real time. A run begins on virtual time,
+// as the recorder runs it, and real time takes over at the moment asked for, with the clock,
+// the generator, the scenes' tables, the note queue and the tone where the virtual run left
+// them: the first frame shown is the recorder's frame there, a seek into the tune resumes it
+// at the recorder's sample, a seek into a pause leaves the rest of the pause. A seek, forward
+// or back, ends the run in progress and starts the program again from its start, so every
+// moment is reached exactly; a whole run on virtual time costs a few tens of milliseconds.
+// The runtime and the demo know nothing of it: to them this is just the Machine.
+class TimelineMachine : public Machine {
+ public:
+  // `fps` is the frame rate of the virtual part of a run (the recorder's, for its frames),
+  // `tone` the sound's settings, `from` the moment of the first run (0: the program's start,
+  // on real time from the first statement on).
+  TimelineMachine(SeekableMachine& real, int fps, const ToneSettings& tone, std::int64_t from = 0);
+
+  // Runs `program` until it ends and returns its exit code; each seek starts it again.
+  int run(const std::function<void(Runtime&)>& program);
+
+  // From any thread: the demo goes to `counts` of its time. The program's thread leaves the
+  // run in progress at its next call and starts again.
+  void seek(std::int64_t counts);
+  // From any thread: the moment the demo stands at, or the one a seek under way goes to.
+  std::int64_t position();
+  // From any thread: how many runs have reached real time; a host watches it to tell that a
+  // seek has arrived.
+  std::uint64_t arrivals() const { return m_arrivals.load(); }
+
+  std::int64_t start_time_of_day() override { return m_real.start_time_of_day(); }
+  std::int64_t system_ticks() override;
+  Control take_control() override;
+  std::optional<int> read_key() override;
+  void flush_keys() override;
+  Woken wait(const std::function<bool()>& done, WakeOn wake) override;
+  void show(const FrameView& view, bool page_copy) override;
+  void attach_music(MusicPlayer& player) override;
+  void message_shown(std::string_view message, std::string_view prompt) override;
+
+ private:
+  // Left by the program's thread when a seek asks for another moment.
+  struct Restart {};
+
+  // Sets up the run that goes to the moment asked for.
+  void begin_run();
+  void throw_if_seeking();
+  // The virtual run has reached the moment: real time goes on from its state. `in_wait`:
+  // the program is waiting, so its picture is put on view now (otherwise a frame comes).
+  void hand_over(bool in_wait);
+  // A seek made while the demo was paused leaves it paused: the pause begins where the
+  // program next spends time, once the picture of the new moment is on view.
+  bool take_pending_pause();
+  Control track_pause(Control control);
+
+  SeekableMachine& m_real;
+  const int m_fps;
+  const ToneSettings m_tone;
+  MusicPlayer* m_player = nullptr;
+
+  // The program's thread's own.
+  std::optional<VirtualMachine> m_virtual;  // while the run is on virtual time
+  std::int64_t m_target = 0;                // where virtual time hands over
+  bool m_paused = false;                    // the pause key holds the program
+  bool m_pause_at_arrival = false;          // the seek came while paused
+  bool m_pause_pending = false;             // to be injected where time is next spent
+  bool m_inject_pause = false;              // the next break check sees the pause key
+  bool m_frame_due = false;                 // real time has the program but not its frame yet
+
+  std::mutex m_mutex;
+  std::optional<std::int64_t> m_requested;  // the latest seek not yet begun
+  std::atomic<bool> m_seeking{false};
+  std::atomic<std::int64_t> m_heading{0};  // the moment of the run now under way
+  std::atomic<bool> m_on_real_time{false};
+  std::atomic<std::uint64_t> m_arrivals{0};
+};
+
+// A seek key on a host: the demo goes where the key says from where it stands. False when
+// there is nowhere to go.
+bool seek_by_key(TimelineMachine& timeline, SeekKey key, const DemoTimeline& demo);
+
+}  // namespace kelmori

@@ -1,0 +1,181 @@
+// The demo's time as a timeline: a run on virtual time hands over to a machine on real time
+// with the recorder's state at the moment asked for; the parts, the seek keys' targets and the
+// position line.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "demo/scenes.h"
+#include "demo_run.h"
+#include "host/timeline/demo_timeline.h"
+#include "host/timeline/position_overlay.h"
+#include "host/timeline/timeline_machine.h"
+#include "runtime/runtime.h"
+#include "runtime/tone_synth.h"
+#include "screen_text.h"
+
+namespace kelmori::testing {
+namespace {
+
+// Ends a test's run at the first moment that matters.
+struct Stop {};
+
+// Real time that stands still: it takes the hand-over and the first picture shown after it,
+// then stops the run.
+class StillRealTime : public SeekableMachine {
+ public:
+  std::int64_t start_time_of_day() override { return system_ticks_at(12 * 3600); }
+  std::int64_t system_ticks() override { return m_counts / kCountsPerSystemTick; }
+  Control take_control() override { return Control::None; }
+  std::optional<int> read_key() override { return std::nullopt; }
+  void flush_keys() override {}
+  Woken wait(const std::function<bool()>& done, WakeOn wake) override {
+    if (wake != WakeOn::Key && done()) return Woken::Done;
+    throw Stop{};
+  }
+  void show(const FrameView& view, bool page_copy) override {
+    shown.assign(view.pixels, view.pixels + view.width * view.height);
+    if (page_copy) throw Stop{};
+  }
+  void attach_music(MusicPlayer&) override {}
+  std::int64_t now() override { return m_counts; }
+  void cut_short() override {}
+  void resume(const Handover& handover) override {
+    m_counts = handover.counts;
+    if (handover.picture != nullptr) {
+      shown.assign(handover.picture->pixels,
+                   handover.picture->pixels + handover.picture->width * handover.picture->height);
+    }
+    tone.emplace(*handover.tone);
+    sample = handover.sample;
+    next_music_tick = handover.next_music_tick;
+  }
+  void detach_music() override {}
+
+  std::vector<std::uint8_t> shown;
+  std::optional<ToneSynth> tone;
+  std::int64_t sample = 0;
+  std::int64_t next_music_tick = 0;
+
+ private:
+  std::int64_t m_counts = 0;
+};
+
+// The recorder's whole run at 60 frames a second: its frames and its sound.
+struct Recording {
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::int16_t> samples;
+};
+
+const Recording& recording() {
+  static const Recording whole = [] {
+    Recording r;
+    VirtualMachine machine(test_settings(), [&](std::int64_t, const FrameView& view) {
+      r.frames.emplace_back(view.pixels, view.pixels + view.width * view.height);
+    });
+    Runtime runtime(machine);
+    runtime.run(title_sequence);
+    r.samples = render_tone_changes(machine.tone_changes(), machine.now(), ToneSettings{});
+    return r;
+  }();
+  return whole;
+}
+
+TEST(Timeline, RealTimeTakesOverWithTheRecordersFrameAndSoundAtTheMoment) {
+  // A moment in each part, one in the closing screen's first pause (the picture is on view,
+  // no frame comes) and one in the tune, mid-note.
+  for (const double moment : {4.5, 12.0, 30.03, 47.0, 56.2, 60.0}) {
+    SCOPED_TRACE(moment);
+    StillRealTime real;
+    TimelineMachine timeline(real, 60, ToneSettings{}, counts(moment));
+    EXPECT_THROW(timeline.run(title_sequence), Stop);
+    const std::size_t frame = static_cast<std::size_t>(counts(moment) * 60 / kTimerHz);
+    EXPECT_EQ(real.shown, recording().frames.at(frame));
+
+    // The tone goes on from the recorder's sample there, up to the next music tick.
+    ASSERT_TRUE(real.tone);
+    const std::int64_t t0 = (frame * kTimerHz + 59) / 60;
+    EXPECT_EQ(real.sample, sample_at(t0, 48000));
+    EXPECT_EQ(real.next_music_tick, t0 / kCountsPerMusicTick + 1);
+    const std::int64_t until = sample_at(real.next_music_tick * kCountsPerMusicTick, 48000);
+    std::vector<std::int16_t> goes_on(static_cast<std::size_t>(until - real.sample));
+    real.tone->render(goes_on.data(), goes_on.size());
+    const auto from = recording().samples.begin() + (real.sample - kToneSynthDelay);
+    EXPECT_TRUE(std::equal(goes_on.begin(), goes_on.end(), from));
+    if (moment >= 60) {
+      EXPECT_GT(std::abs(*from), 4000) << "the moment should fall mid-note";
+    }
+  }
+}
+
+TEST(Timeline, FindsTheLengthAndThePartsWhereTheRecorderChangesScene) {
+  const DemoTimeline timeline = survey_timeline(test_settings());
+  const Recording& whole = recording();
+  EXPECT_EQ(static_cast<std::size_t>((timeline.length * 60 + kTimerHz - 1) / kTimerHz),
+            whole.frames.size());
+  // Each part starts on a frame slot: that frame is the part's first, the one before is not.
+  const std::size_t sizes[kParts] = {320 * 200, 320 * 200, 320 * 200, 320 * 200, 640 * 480};
+  EXPECT_EQ(timeline.part_starts[0], 0);
+  for (int part = 1; part < kParts; ++part) {
+    SCOPED_TRACE(part_name(static_cast<Part>(part)));
+    const std::int64_t start = timeline.part_starts[part];
+    const std::size_t frame = static_cast<std::size_t>(start * 60 / kTimerHz);
+    EXPECT_EQ((frame * kTimerHz + 59) / 60, static_cast<std::size_t>(start));
+    EXPECT_GE(start, timeline.part_starts[part - 1] + counts(10));
+    EXPECT_EQ(whole.frames[frame].size(), sizes[part]);
+    EXPECT_NE(whole.frames[frame], whole.frames[frame - 1]);
+    EXPECT_EQ(timeline.part_at(start), static_cast<Part>(part));
+    EXPECT_EQ(timeline.part_at(start - 1), static_cast<Part>(part - 1));
+  }
+}
+
+TEST(Timeline, SeekKeysGoWhereTheKeyTableSays) {
+  DemoTimeline timeline;
+  timeline.length = counts(69.5);
+  timeline.part_starts = {0, counts(10), counts(25), counts(40), counts(55)};
+  const struct {
+    SeekKey key;
+    double now;
+    std::optional<double> target;
+  } cases[] = {
+      {SeekKey::Forward, 12, 17},
+      {SeekKey::Forward, 66, 69.5},  // to the end
+      {SeekKey::Back, 12, 7},
+      {SeekKey::Back, 3, 0},
+      {SeekKey::NextPart, 3, 10},
+      {SeekKey::NextPart, 10, 25},
+      {SeekKey::NextPart, 60, {}},      // nothing after the closing
+                                        // screen
+      {SeekKey::PreviousPart, 30, 25},  // this part's start
+      {SeekKey::PreviousPart, 26, 10},  // just begun: the part before
+      {SeekKey::PreviousPart, 1, 0},
+      {SeekKey::Home, 47, 0},
+  };
+  for (const auto& c : cases) {
+    const auto target = seek_target(c.key, counts(c.now), timeline);
+    ASSERT_EQ(target.has_value(), c.target.has_value()) << c.now;
+    if (target) {
+      EXPECT_EQ(*target, counts(*c.target)) << static_cast<int>(c.key) << " " << c.now;
+    }
+  }
+  EXPECT_EQ(position_text(counts(47.9), timeline), "0:47 / 1:10  cube");
+  EXPECT_EQ(position_text(counts(56), timeline), "0:56 / 1:10  closing screen");
+}
+
+TEST(Timeline, ThePositionLineGoesOverACopyOnTheTextGrid) {
+  for (const auto& [width, height, row] : {std::tuple{320, 200, 24}, {640, 480, 29}}) {
+    std::vector<std::uint8_t> page(static_cast<std::size_t>(width) * height, 2);
+    const FrameView picture{width, height, page.data(), height == 200 ? 7 : 12, 1, 1};
+    std::vector<std::uint8_t> buffer;
+    const FrameView view = with_position_line(picture, "0:47 / 1:10  cube", buffer);
+    // The box's cells either side read as blanks; the rest of the row is the picture's.
+    EXPECT_EQ(screen_row(view, row), "  0:47 / 1:10  cube");
+    EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](std::uint8_t p) { return p == 2; }));
+    EXPECT_EQ(view.pixels[0], 2);
+  }
+}
+
+}  // namespace
+}  // namespace kelmori::testing
