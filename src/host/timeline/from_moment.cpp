@@ -1,6 +1,5 @@
 #include "host/timeline/from_moment.h"
 
-#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -12,21 +11,13 @@ namespace kelmori {
 void resolve_from(Options& options) {
   if (!options.from_text) return;
   const std::string& text = *options.from_text;
-  double seconds = 0;
-  std::size_t used = 0;
-  try {
-    seconds = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
+  const std::optional<std::int64_t> counts = parse_seconds(text);
   VirtualMachine::Settings settings;
   settings.fps = options.fps;
   settings.start_time_of_day = system_ticks_at(options.start_seconds);
   settings.keys = options.keys;
   const std::int64_t length = survey_timeline(settings).length;
-  const bool number = used != 0 && used == text.size() && std::isfinite(seconds);
-  const auto counts = static_cast<std::int64_t>(std::llround(number ? seconds * kTimerHz : -1));
-  if (!number || seconds < 0 || counts >= length) {
+  if (!counts || *counts >= length) {
     char message[160];
     std::snprintf(message, sizeof message,
                   "--from needs a moment in seconds from 0 to before the end of the run, which "
@@ -34,7 +25,7 @@ void resolve_from(Options& options) {
                   static_cast<double>(length) / kTimerHz, text.c_str());
     throw std::invalid_argument(message);
   }
-  options.from = counts;
+  options.from = *counts;
 }
 
 std::int64_t first_frame_from(std::int64_t from, int fps) {
