@@ -2,6 +2,7 @@
 // frame for frame and sample for sample; a moment the run does not have is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -46,7 +47,9 @@ TEST(FromRecording, IsTheWholeRecordingFromTheFrameThatHoldsTheMoment) {
 
   for (const std::string moment : {"4.5", "12", "30.03", "47", "56.2", "60.31"}) {
     SCOPED_TRACE(moment);
-    const fs::path part = scratch_path("from-" + moment);
+    std::string name = "from-" + moment;
+    std::replace(name.begin(), name.end(), '.', '_');
+    const fs::path part = scratch_path(name);
     const Options options =
         options_of({"--record", part.string(), "--fps", "10", "-q", "--from", moment});
     ASSERT_EQ(record(options), 0);
@@ -91,6 +94,9 @@ TEST(FromRecording, AMomentTheRunDoesNotHaveNamesTheRunsLengthAndExitsTwo) {
     EXPECT_NE(result.output.find("lasts " + c.length), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
   }
+  const CommandResult after_to = run_kelmori(record + "--from 30 --to 20");
+  EXPECT_EQ(after_to.exit_code, 2) << after_to.output;
+  EXPECT_NE(after_to.output.find("before --to"), std::string::npos) << after_to.output;
   const CommandResult picture = run_kelmori("--record " + out.string() + ".png --at 3 --from 2");
   EXPECT_EQ(picture.exit_code, 2) << picture.output;
   EXPECT_NE(picture.output.find("--at"), std::string::npos) << picture.output;

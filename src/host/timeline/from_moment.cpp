@@ -25,6 +25,9 @@ void resolve_from(Options& options) {
                   static_cast<double>(length) / kTimerHz, text.c_str());
     throw std::invalid_argument(message);
   }
+  if (options.to && *counts >= *options.to) {
+    throw std::invalid_argument("--from " + text + " needs to come before --to");
+  }
   options.from = *counts;
 }
 
