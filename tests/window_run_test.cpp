@@ -14,6 +14,7 @@
 
 #include "demo/scenes.h"
 #include "demo_run.h"
+#include "host/sound/time_of_day.h"
 #include "host/timeline/demo_timeline.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
@@ -492,8 +493,21 @@ TEST_F(WindowRun, SeekKeysWhilePausedHoldTheRecordersFrameOfTheNewMoment) {
   EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
 }
 
+// The recorder's sound of a whole run that starts at `start_time_of_day` (system ticks): the
+// moments where the scenes end follow the clock's readings, so the tune's place in the run
+// depends on the time of day the program starts at.
+std::vector<std::int16_t> recorder_samples(std::int64_t start_time_of_day) {
+  VirtualMachine::Settings settings = test_settings();
+  settings.start_time_of_day = start_time_of_day;
+  VirtualMachine machine(settings);
+  Runtime runtime(machine);
+  runtime.run(title_sequence);
+  return render_tone_changes(machine.tone_changes(), machine.now(), ToneSettings{});
+}
+
 TEST_F(WindowRun, FromSixtyOpensOnTheClosingScreenWithTheRecordersTuneFromThere) {
   const Reference reference = reference_run(60);
+  const std::int64_t started_about = local_time_of_day();
   auto program = start({"--from", "60"});
   const unsigned long window = wait_for_window(*program);
   EXPECT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
@@ -504,20 +518,29 @@ TEST_F(WindowRun, FromSixtyOpensOnTheClosingScreenWithTheRecordersTuneFromThere)
   ASSERT_EQ(program->wait_for_exit(std::chrono::seconds(120)), 0);
 
   // The device plays silence until the hand-over, then the recorder's samples from 60 s,
-  // mid-note: the synthesiser as the recorder has it there.
+  // mid-note: the synthesiser as the recorder has it there, for the program's time of day at
+  // start, a tick or a few after the test read it.
   const std::vector<std::int16_t> played = read_samples(audio_path());
   const auto first =
       std::find_if(played.begin(), played.end(), [](std::int16_t s) { return s != 0; });
   constexpr std::size_t kStretch = 8000;
   ASSERT_GE(played.end() - first, static_cast<std::ptrdiff_t>(kStretch));
-  const auto from = reference.samples.begin() + (60 * 48000 - kToneSynthDelay);
-  EXPECT_TRUE(std::equal(first, first + kStretch, from));
+  std::optional<std::vector<std::int16_t>> matched;
+  for (std::int64_t tick = started_about; tick < started_about + 40 && !matched; ++tick) {
+    std::vector<std::int16_t> samples = recorder_samples(tick % kSystemTicksPerDay);
+    if (std::equal(first, first + kStretch, samples.begin() + (60 * 48000 - kToneSynthDelay))) {
+      matched = std::move(samples);
+    }
+  }
+  ASSERT_TRUE(matched) << "the sound from 60 s is no recorder's of a start near this time of day";
   // The rest of the tune, on the device's clock: as long as the recorder's to within a couple
   // of music ticks.
   const auto [start, end] = sounding_span(played);
-  const auto [ref_start, ref_end] = sounding_span(reference.samples);
-  EXPECT_NEAR(static_cast<double>(end - start),
-              static_cast<double>(reference.samples.begin() + ref_end - from), 200);
+  const auto [ref_start, ref_end] = sounding_span(*matched);
+  EXPECT_NEAR(
+      static_cast<double>(end - start),
+      static_cast<double>(static_cast<std::ptrdiff_t>(ref_end) - (60 * 48000 - kToneSynthDelay)),
+      200);
   (void)ref_start;
 }
 
