@@ -262,6 +262,18 @@ test('touch: a tap starts the demo and is a key, a long press is the break', asy
   await close();
 });
 
+test('?fps=30 draws at most 30 frames a second, not one per refresh', async () => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await ready(page, '?fps=30');
+  await page.keyboard.press('Enter');
+  await holdAt(page, 3);
+  const held = await status(page);
+  assert.ok(held.pageCopies > 0 && held.pageCopies <= 30 * held.elapsed + 2,
+            `${held.pageCopies} page copies in ${held.elapsed} s`);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('bad query values: one line each on the start screen, shown as text', async () => {
   const { page, problems, close } = await openPage(chromium.browser);
   await ready(page, '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1');
