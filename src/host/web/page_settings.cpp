@@ -38,11 +38,15 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-// The options' message for the page: "--fps needs ..." reads "fps needs ...".
-std::string page_message(std::string message) {
+// The options' message for the page: "--fps needs ..." reads "fps needs ...", and the value
+// it quotes is quoted as a notice quotes it.
+std::string page_message(std::string message, const std::string& value) {
   for (std::size_t at = message.find("--"); at != std::string::npos; at = message.find("--")) {
     message.erase(at, 2);
   }
+  const std::string whole = "'" + value + "'";
+  const std::size_t at = message.find(whole);
+  if (at != std::string::npos) message.replace(at, whole.size(), "'" + quoted(value) + "'");
   return message;
 }
 
@@ -107,7 +111,7 @@ PageSettings read_page_settings(std::string_view query) {
     } catch (const std::invalid_argument& error) {
       settings.options = defaults;
       settings.notices.push_back(quoted(name) + "=" + quoted(value) + ": " +
-                                 page_message(error.what()) + "; the default is used");
+                                 page_message(error.what(), value) + "; the default is used");
     }
   }
   return settings;

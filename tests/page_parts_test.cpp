@@ -1,0 +1,89 @@
+// The page's parts that need no browser: what its address asks for and what its keys mean.
+#include <gtest/gtest.h>
+
+#include "host/web/page_settings.h"
+#include "host/web/web_keys.h"
+
+namespace kelmori {
+namespace {
+
+TEST(PageSettings, ReadsTheWindowsOptionsFromTheQuery) {
+  const PageSettings none = read_page_settings("");
+  EXPECT_FALSE(none.options.fps_given);
+  EXPECT_FALSE(none.options.mute);
+  EXPECT_TRUE(none.notices.empty());
+
+  const PageSettings all = read_page_settings("?fps=30&volume=5%30&speaker=raw&mute&&");
+  EXPECT_TRUE(all.options.fps_given);
+  EXPECT_FALSE(all.options.fps_max);
+  EXPECT_EQ(all.options.fps, 30);
+  EXPECT_EQ(all.options.volume, 50);  // %30 is '0'
+  EXPECT_EQ(all.options.speaker, Speaker::Raw);
+  EXPECT_TRUE(all.options.mute);
+  EXPECT_TRUE(all.notices.empty());
+
+  EXPECT_TRUE(read_page_settings("fps=max").options.fps_max);
+  EXPECT_FALSE(read_page_settings("mute=0").options.mute);
+  // The last of a repeated parameter counts.
+  EXPECT_EQ(read_page_settings("fps=20&fps=40").options.fps, 40);
+}
+
+TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
+  const PageSettings bad =
+      read_page_settings("fps=0&volume=loud&mute=maybe&zoom=2&speaker=%3Cb%3E+x");
+  EXPECT_FALSE(bad.options.fps_given);
+  EXPECT_EQ(bad.options.fps, 60);
+  EXPECT_EQ(bad.options.volume, 100);
+  EXPECT_FALSE(bad.options.mute);
+  EXPECT_EQ(bad.options.speaker, Speaker::Small);
+  const std::vector<std::string> expected = {
+      "fps=0: fps needs a whole number from 1 to 1000, not '0'; the default is used",
+      "volume=loud: volume needs a whole number from 0 to 100, not 'loud'; the default is used",
+      "mute takes no value or 1 or 0, not 'maybe': the sound stays on",
+      "unknown parameter 'zoom' ignored (the page knows fps, mute, volume and speaker)",
+      "speaker=<b> x: speaker needs small or raw, not '<b> x'; the default is used",
+  };
+  EXPECT_EQ(bad.notices, expected);
+}
+
+TEST(PageSettings, ANoticeQuotesAFewPrintableCharactersOnly) {
+  const PageSettings long_one = read_page_settings("fps=" + std::string(100, '9') + "%0A");
+  ASSERT_EQ(long_one.notices.size(), 1u);
+  const std::string& line = long_one.notices[0];
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_LT(line.size(), 200u);
+  EXPECT_NE(line.find("..."), std::string::npos);
+}
+
+TEST(PageKeys, MapLikeTheWindowsKeys) {
+  using K = KeyAction::Kind;
+  struct Case {
+    const char* key;
+    bool ctrl, repeat;
+    KeyAction expected;
+  };
+  const Case cases[] = {
+      {"Escape", false, false, {K::Control, Control::Break}},
+      {"Escape", false, true, {}},
+      {"Cancel", true, false, {K::Control, Control::Break}},
+      {"Pause", true, false, {K::Control, Control::Break}},
+      {"Pause", false, false, {K::Control, Control::Pause}},
+      {"c", true, false, {K::Control, Control::Break}},
+      {"ScrollLock", true, false, {K::Control, Control::Break}},
+      {"ScrollLock", false, false, {K::KeyDown, Control::None, -1}},
+      {"a", false, false, {K::KeyDown, Control::None, 'a'}},
+      {"A", true, false, {K::KeyDown, Control::None, 1}},
+      {" ", false, true, {K::KeyDown, Control::None, ' '}},
+      {"Enter", false, false, {K::KeyDown, Control::None, '\r'}},
+      {"Shift", false, false, {K::KeyDown, Control::None, -1}},
+      {"\xC3\xA6", false, false, {K::KeyDown, Control::None, 0xE6}},  // æ
+      {"F5", false, false, {K::KeyDown, Control::None, 256}},
+      {"ArrowUp", false, false, {K::KeyDown, Control::None, 256 + 82}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(map_page_key(c.key, c.ctrl, c.repeat), c.expected) << c.key;
+  }
+}
+
+}  // namespace
+}  // namespace kelmori
