@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   kelmori::register_sdl_peer();
   kelmori::register_scalers();
   kelmori::register_terminal_output();
+  kelmori::register_seek();
   const std::string format = benchmark_format(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -11,5 +11,6 @@ void register_scene_frames();
 void register_sdl_peer();
 void register_scalers();
 void register_terminal_output();
+void register_seek();
 
 }  // namespace kelmori
