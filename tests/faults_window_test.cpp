@@ -246,7 +246,10 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
 
   for (Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);
-    ASSERT_TRUE(s.exit_code) << "still running after 240 s";
+    if (!s.exit_code) {
+      ADD_FAILURE() << "still running after 240 s";
+      continue;
+    }
     EXPECT_EQ(s.exit_code, s.exit_status) << s.stderr_text();
     const std::vector<std::string> lines = lines_of(s.stderr_text());
     if (s.fault) {
