@@ -262,12 +262,13 @@ test('touch: a tap starts the demo and is a key, a long press is the break', asy
   await close();
 });
 
-test('?fps=30 draws at most 30 frames a second, not one per refresh', async () => {
+test('?fps=30 draws at most 30 frames a second, not one per refresh; ?mute opens no sound', async () => {
   const { page, problems, close } = await openPage(chromium.browser);
-  await ready(page, '?fps=30');
+  await ready(page, '?fps=30&mute');
   await page.keyboard.press('Enter');
   await holdAt(page, 3);
   const held = await status(page);
+  assert.equal(held.audioState, 'none');  // ?mute: no sound at all
   assert.ok(held.pageCopies > 0 && held.pageCopies <= 30 * held.elapsed + 2,
             `${held.pageCopies} page copies in ${held.elapsed} s`);
   assert.deepEqual(problems, []);

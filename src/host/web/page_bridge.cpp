@@ -14,6 +14,7 @@ EM_JS(void, kelmori_page_wake, (), { Module.page.wake(); });
 EM_JS(char*, kelmori_page_query, (), { return Module.page.copyString(String(location.search)); });
 EM_JS(void, kelmori_page_notice, (const char* line), { Module.page.notice(UTF8ToString(line)); });
 EM_JS(void, kelmori_page_started, (), { Module.page.started(); });
+EM_JS(void, kelmori_page_want_sound, (int wanted), { Module.page.wantSound(wanted !== 0); });
 EM_JS(void, kelmori_page_ended, (int exit_code), { Module.page.ended(exit_code); });
 EM_JS(void, kelmori_page_palette, (const std::uint8_t* rgb), {
   Module.page.palette(HEAPU8.subarray(rgb, rgb + 48));
@@ -57,6 +58,10 @@ std::string query() {
 
 void notice(const std::string& line) {
   kelmori_page_notice(line.c_str());
+}
+
+void want_sound(bool wanted) {
+  kelmori_page_want_sound(wanted ? 1 : 0);
 }
 
 void started() {

@@ -20,6 +20,8 @@ void wake();
 std::string query();
 // A line for the start screen (shown as text, never as markup).
 void notice(const std::string& line);
+// Whether the gesture opens Web Audio (not with ?mute).
+void want_sound(bool wanted);
 // The program started, on the gesture.
 void started();
 // The program ended: the page offers to play again, saying so after a run-time error.

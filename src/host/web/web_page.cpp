@@ -41,6 +41,7 @@ WebPage::WebPage(PageSettings settings) : m_settings(std::move(settings)) {
 
 void WebPage::run() {
   for (const std::string& line : m_settings.notices) page::notice(line);
+  page::want_sound(!m_settings.options.mute);
   for (;;) {
     while (!m_start_requested) page::sleep_until_woken();
     m_start_requested = false;

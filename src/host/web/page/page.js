@@ -46,8 +46,9 @@
   // ---- Sound -------------------------------------------------------------------------------
 
   // Made on the first gesture, which is what lets a browser play it.
+  let soundWanted = true;  // not with ?mute
   function openAudio() {
-    if (audio !== null) return;
+    if (audio !== null || !soundWanted) return;
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
       audio = false;
@@ -194,6 +195,7 @@
       return new Promise(resolve => { turns.push(resolve); channel.port2.postMessage(0); });
     },
     notice,
+    wantSound(wanted) { soundWanted = wanted; },
     started() {
       phase = 'running';
       start.hidden = true;
