@@ -263,8 +263,9 @@ Options:
   --at T                  the virtual time of the picture, in seconds (e.g. 4.5)
   --to T                  with --record: end the recording at T seconds of the demo
                           (a folder, a video, a capture or a GIF)
-  --from T                start at T seconds of the demo's time: the window from there,
-                          a recording covers T to the end (or to --to)
+  --from T                start at T seconds of the demo's time: the window or the
+                          terminal from there, a recording covers T to the end (or to
+                          --to)
   --size WxH              the 4:3 size of a video, GIF or picture, 160x120 to 3840x2880
   --quiet, -q             no progress report while recording
   --fps N                 frames the emulated machine draws a second, 1 to 1000 (default:
@@ -288,7 +289,7 @@ Options:
                           no DC (default), or as the bare band-limited square wave
   --volume N              the tone's level, 0 to 100 (default 100, peaks near -12 dBFS)
   --mute                  no sound; a recording's sound track is silent
-  --help                  show this help and exit
+  --help, -h              show this help and exit
   --version               show the version and exit
 
 Keys in the window: Esc, Ctrl+C, Ctrl+Break or Ctrl+Scroll Lock break the demo, then
@@ -298,6 +299,13 @@ Alt+Enter or F11 toggles full screen. Closing the window ends the program at onc
 Keys in the terminal: Esc or Ctrl+C break the demo, then any key ends it; Space
 suspends it until another key (terminals send no Pause key); any other key shortens a
 pause; Ctrl+\ ends the program at once.
+
+Seek keys, in the window and the terminal (the demo does not see them): Right and Left
+5 s forward and back; Page Down or N the next part, Page Up or P the start of this part
+(of the one before within its first 2 s); Home the start.
+
+Exit status: 0 at the end or after a break, 1 after a run-time error or an output that
+cannot be written, 2 for bad options; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP.
 )";
 }
 
