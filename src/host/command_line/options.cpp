@@ -279,7 +279,8 @@ Options:
                           the default where no window can be opened and standard output
                           is a terminal
   --fullscreen            start the window full screen
-  --window WxH            the window's size at start (default: fits the desktop)
+  --window WxH            the window's size at start, 160x120 to 7680x4320 (default:
+                          the largest multiple of 640x480 that fits the desktop)
   --pixel-perfect         show whole multiples of the native pixels instead of 4:3
   --start-time HH:MM:SS   with --record: the time of day at the program's start
                           (default 12:00:00)
