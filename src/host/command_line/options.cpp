@@ -269,8 +269,8 @@ Options:
   --size WxH              the 4:3 size of a video, GIF or picture, 160x120 to 3840x2880
   --quiet, -q             no progress report while recording
   --fps N                 frames the emulated machine draws a second, 1 to 1000 (default:
-                          in the window one per refresh of the display, recording 60,
-                          a GIF 50)
+                          in the window one per refresh of the display, in the terminal
+                          and recording 60, a GIF 50)
   --fps max               in the window: draw as fast as the machine can, the window
                           showing the newest frame at each refresh
   --terminal              play in the terminal instead of a window: the picture in
