@@ -11,6 +11,7 @@
 #include "host/command_line/record_target.h"
 #include "host/record/folder_recorder.h"
 #include "host/record/picture_recorder.h"
+#include "host/timeline/from_moment.h"
 #include "version.h"
 
 namespace {
@@ -21,7 +22,8 @@ The Kelmori recorder in WebAssembly: renders the demo on virtual time, as kelmor
 does, into DIR (frame-000000.png, ... one PNG per frame, and audio.wav) or, with --at T,
 into the one picture FILE.png on view at T seconds.
 
-Options: --at T, --size WxH (of a picture), --quiet (-q), --fps N (1 to 1000, default 60),
+Options: --at T, --from T, --to T, --size WxH (of a picture), --quiet (-q), --fps N (1 to 1000,
+default 60),
 --start-time HH:MM:SS, --keys T:KEY,..., --speaker small|raw, --volume N, --mute, --help,
 --version; each as for kelmori (see kelmori --help). Video and the window are the native
 program's.
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     if (options.record && is_video(record_target(*options.record))) {
       throw std::invalid_argument("no video here: record frames into a folder, or use kelmori");
     }
+    if (!options.help && !options.version) resolve_from(options);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "kelmori-node: %s\n", error.what());
     return 2;

@@ -31,12 +31,4 @@ void resolve_from(Options& options) {
   options.from = *counts;
 }
 
-std::int64_t first_frame_from(std::int64_t from, int fps) {
-  return from * fps / kTimerHz;
-}
-
-std::int64_t sample_of_frame(std::int64_t frame, int fps, int sample_rate) {
-  return (frame * sample_rate * 2 + fps) / (2 * std::int64_t{fps});
-}
-
 }  // namespace kelmori

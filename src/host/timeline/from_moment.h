@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "host/command_line/options.h"
+#include "runtime/timing.h"
 
 namespace kelmori {
 
@@ -12,10 +13,14 @@ namespace kelmori {
 void resolve_from(Options& options);
 
 // The frame a recording from `from` begins with: the one whose slot holds that moment.
-std::int64_t first_frame_from(std::int64_t from, int fps);
+inline std::int64_t first_frame_from(std::int64_t from, int fps) {
+  return from * fps / kTimerHz;
+}
 
 // The sample at the start of frame `frame`, to the nearest: where a recording's sound stands
 // when that frame begins.
-std::int64_t sample_of_frame(std::int64_t frame, int fps, int sample_rate);
+inline std::int64_t sample_of_frame(std::int64_t frame, int fps, int sample_rate) {
+  return (frame * sample_rate * 2 + fps) / (2 * std::int64_t{fps});
+}
 
 }  // namespace kelmori
