@@ -85,12 +85,13 @@ void check_combination(const Options& options) {
   }
   if (options.to && *options.to == 0) bad("--to needs a moment after the start, such as 10");
   if (options.from_text && target == RecordTarget::Picture) {
-    bad("--from is for the window or a recording of a folder, a video, a capture or a GIF; a "
-        "picture takes --at");
+    bad("--from is for the window, the terminal or a recording of a folder, a video, a capture "
+        "or a GIF; a picture takes --at");
   }
   if (options.record &&
       (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
-    bad("--fps max, --fullscreen, --window and --pixel-perfect are for the window, not --record");
+    bad("--fps max, --fullscreen, --window and --pixel-perfect are for playing the demo (the "
+        "last three in the window), not --record");
   }
   if (options.terminal && options.record)
     bad("--terminal plays the demo; it does not go with --record");
