@@ -266,11 +266,16 @@ test('?fps=30 draws at most 30 frames a second, not one per refresh; ?mute opens
   const { page, problems, close } = await openPage(chromium.browser);
   await ready(page, '?fps=30&mute');
   await page.keyboard.press('Enter');
+  await holdAt(page, 2);
+  const first = await status(page);
+  assert.equal(first.audioState, 'none');  // ?mute: no sound at all
+  await page.evaluate(() => kelmoriTest.release());
   await holdAt(page, 3);
-  const held = await status(page);
-  assert.equal(held.audioState, 'none');  // ?mute: no sound at all
-  assert.ok(held.pageCopies > 0 && held.pageCopies <= 30 * held.elapsed + 2,
-            `${held.pageCopies} page copies in ${held.elapsed} s`);
+  const second = await status(page);
+  // Each copy after the first waits for a slot of its own.
+  const copies = second.pageCopies - first.pageCopies;
+  const seconds = second.elapsed - first.elapsed;
+  assert.ok(copies > 0 && copies <= 30 * seconds + 1, `${copies} page copies in ${seconds} s`);
   assert.deepEqual(problems, []);
   await close();
 });
