@@ -191,7 +191,10 @@ int play_in_terminal(const Options& options) {
       position_shown = position;
       dirty = true;
     }
-    const FrameView shown = position.empty() ? view : with_position_line(view, position, with_line);
+    // In symbols the machine's 8-pixel font is unreadable: there the line goes on the bottom
+    // line as text, as the break message does.
+    const FrameView shown =
+        position.empty() || !pixel_picture ? view : with_position_line(view, position, with_line);
     const std::string shown_message = machine.message();
     if (shown_message != message) {
       message = shown_message;
@@ -210,7 +213,7 @@ int play_in_terminal(const Options& options) {
     } else {
       painter.compose(size.columns, size.rows,
                       have_picture ? &cells.draw(shown, where.columns, where.rows) : nullptr, where,
-                      message);
+                      message.empty() ? position : message);
       painter.paint(out);
     }
     writer.write(out);
