@@ -69,6 +69,10 @@ TEST(Recorder, AFolderThatCannotBeWrittenIsAClearErrorWithExitOne) {
   const Result result = run_kelmori("--record " + (blocker / "out").string());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("cannot"), std::string::npos) << result.output;
+  const Result onto_the_file = run_kelmori("--record " + blocker.string());
+  EXPECT_EQ(onto_the_file.exit_code, 1);
+  EXPECT_NE(onto_the_file.output.find("a file of that name is in the way"), std::string::npos)
+      << onto_the_file.output;
   fs::remove(blocker);
 }
 

@@ -34,8 +34,12 @@ int record_to_folder(const Options& options, const std::string& folder) {
   std::error_code error;
   const bool created = fs::create_directories(folder, error);
   if (error || !fs::is_directory(folder)) {
-    throw std::runtime_error("cannot create the folder " + folder + ": " +
-                             (error ? error.message() : "a file of that name is in the way"));
+    // An existing file says "File exists" or "Not a directory" only.
+    std::error_code ignored;
+    const bool in_the_way = fs::exists(folder, ignored) && !fs::is_directory(folder, ignored);
+    throw std::runtime_error(
+        "cannot create the folder " + folder + ": " +
+        (in_the_way || !error ? "a file of that name is in the way" : error.message()));
   }
   const fs::path base(folder);
   InterruptGuard interrupts;
