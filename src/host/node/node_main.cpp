@@ -22,11 +22,10 @@ The Kelmori recorder in WebAssembly: renders the demo on virtual time, as kelmor
 does, into DIR (frame-000000.png, ... one PNG per frame, and audio.wav) or, with --at T,
 into the one picture FILE.png on view at T seconds.
 
-Options: --at T, --from T, --to T, --size WxH (of a picture), --quiet (-q), --fps N (1 to 1000,
-default 60),
---start-time HH:MM:SS, --keys T:KEY,..., --speaker small|raw, --volume N, --mute, --help,
---version; each as for kelmori (see kelmori --help). Video and the window are the native
-program's.
+Options: --at T, --from T, --to T, --size WxH (of a picture), --quiet (-q), --fps N
+(1 to 1000, default 60), --start-time HH:MM:SS, --keys T:KEY,..., --speaker small|raw,
+--volume N, --mute, --help, --version; each as for kelmori (see kelmori --help). Video
+and the window are the native program's.
 )";
 
 // Video was refused with the options.
