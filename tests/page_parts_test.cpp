@@ -3,6 +3,7 @@
 
 #include "host/web/page_settings.h"
 #include "host/web/web_keys.h"
+#include "runtime/timing.h"
 
 namespace kelmori {
 namespace {
@@ -40,7 +41,7 @@ TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
       "fps=0: fps needs a whole number from 1 to 1000, not '0'; the default is used",
       "volume=loud: volume needs a whole number from 0 to 100, not 'loud'; the default is used",
       "mute takes no value or 1 or 0, not 'maybe': the sound stays on",
-      "unknown parameter 'zoom' ignored (the page knows fps, mute, volume and speaker)",
+      "unknown parameter 'zoom' ignored (the page knows fps, mute, volume, speaker and t)",
       "speaker=<b> x: speaker needs small or raw, not '<b> x'; the default is used",
   };
   EXPECT_EQ(bad.notices, expected);
@@ -53,6 +54,23 @@ TEST(PageSettings, ANoticeQuotesAFewPrintableCharactersOnly) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_LT(line.size(), 200u);
   EXPECT_NE(line.find("..."), std::string::npos);
+}
+
+TEST(PageSettings, TheMomentMustLieWithinTheRun) {
+  const std::int64_t length = 70 * kTimerHz;
+  PageSettings good = read_page_settings("t=47.5");
+  resolve_page_moment(good, length);
+  EXPECT_EQ(good.options.from, 47 * kTimerHz + kTimerHz / 2);
+  EXPECT_TRUE(good.notices.empty());
+
+  for (const char* bad : {"t=70", "t=-1", "t=soon"}) {
+    PageSettings settings = read_page_settings(bad);
+    resolve_page_moment(settings, length);
+    EXPECT_FALSE(settings.options.from) << bad;
+    ASSERT_EQ(settings.notices.size(), 1u) << bad;
+    EXPECT_NE(settings.notices[0].find("which lasts 70.00 s"), std::string::npos) << bad;
+    EXPECT_NE(settings.notices[0].find("the start is used"), std::string::npos) << bad;
+  }
 }
 
 TEST(PageKeys, MapLikeTheWindowsKeys) {
@@ -79,6 +97,15 @@ TEST(PageKeys, MapLikeTheWindowsKeys) {
       {"\xC3\xA6", false, false, {K::KeyDown, Control::None, 0xE6}},  // æ
       {"F5", false, false, {K::KeyDown, Control::None, 256}},
       {"ArrowUp", false, false, {K::KeyDown, Control::None, 256 + 82}},
+      {"ArrowRight", false, true, {K::Seek, Control::None, -1, SeekKey::Forward}},
+      {"ArrowLeft", false, false, {K::Seek, Control::None, -1, SeekKey::Back}},
+      {"ArrowLeft", true, false, {K::KeyDown, Control::None, 256}},
+      {"PageDown", false, false, {K::Seek, Control::None, -1, SeekKey::NextPart}},
+      {"N", false, false, {K::Seek, Control::None, -1, SeekKey::NextPart}},
+      {"n", false, true, {}},
+      {"p", false, false, {K::Seek, Control::None, -1, SeekKey::PreviousPart}},
+      {"PageUp", false, false, {K::Seek, Control::None, -1, SeekKey::PreviousPart}},
+      {"Home", false, false, {K::Seek, Control::None, -1, SeekKey::Home}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(map_page_key(c.key, c.ctrl, c.repeat), c.expected) << c.key;

@@ -280,16 +280,85 @@ test('?fps=30 draws at most 30 frames a second, not one per refresh; ?mute opens
   await close();
 });
 
+test('?t= and the seek keys: the demo from a moment, the next part, paused, back home', async t => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await ready(page, '?t=47&mute');
+  await page.keyboard.press('Enter');
+  const drawnRows = async () => {
+    const [font8, font16] = await fonts(page);
+    return screenRows(await page.evaluate(() => kelmoriTest.drawn()), font8, font16);
+  };
+  // The position line once the canvas shows it; never in the demo's own picture.
+  async function positionShowing(pattern) {
+    for (let frames = 0; frames < 600; ++frames) {
+      const line = (await drawnRows()).map(row => row.trim()).find(row => pattern.test(row));
+      if (line) {
+        assert.ok(!(await rows(page)).some(row => pattern.test(row.trim())));
+        return line;
+      }
+      await animationFrames(page, 1);
+    }
+    assert.fail(`no position line like ${pattern}`);
+  }
+
+  await t.test('?t=47 opens on the cube under its caption', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+    const first = await status(page);
+    assert.ok(first.elapsed >= 47 && first.elapsed < 48, `${first.elapsed} s`);
+    const text = await rowsOnceShowing(page, 'Rigtige m\x91nd laver selv deres 3d-motor');
+    assert.ok((await status(page)).elapsed < 48);
+    assert.ok(text.length > 0);
+  });
+
+  await t.test('N goes to the closing screen and says so over the picture', async () => {
+    await page.keyboard.press('n');
+    assert.match(await positionShowing(/closing screen/), /^\d:\d\d \/ 1:1\d {2}closing screen$/);
+    assert.ok((await status(page)).elapsed > 50);
+  });
+
+  await t.test('a seek while paused stays paused at the new moment', async () => {
+    await page.keyboard.press('Home');
+    await positionShowing(/^0:0\d \/ .* title$/);
+    await page.keyboard.press('Pause');
+    await page.keyboard.press('ArrowRight');
+    await positionShowing(/^0:0[5-9] \/ .* title$/);
+    await animationFrames(page, 5);
+    const paused = await status(page);
+    await animationFrames(page, 30);
+    const later = await status(page);
+    assert.equal(later.pageCopies, paused.pageCopies);
+    assert.ok(paused.elapsed >= 5 && paused.elapsed < 7, `${paused.elapsed} s`);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 5, hung, paused.pageCopies);
+  });
+
+  await t.test('Page Down goes to the next part, Home back to the start', async () => {
+    await page.keyboard.press('PageDown');
+    await positionShowing(/blob$/);
+    await page.keyboard.press('Home');
+    await positionShowing(/^0:0\d \/ .* title$/);
+    assert.ok((await status(page)).elapsed < 5);
+  });
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('bad query values: one line each on the start screen, shown as text', async () => {
   const { page, problems, close } = await openPage(chromium.browser);
-  await ready(page, '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1');
+  await ready(page, '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1&t=99');
   const lines = await page.$$eval('#notices li', items => items.map(item => item.textContent));
+  const moment = lines.pop();
   assert.deepEqual(lines, [
     "fps=fast: fps needs a whole number from 1 to 1000, not 'fast'; the default is used",
-    "unknown parameter 'zoom' ignored (the page knows fps, mute, volume and speaker)",
+    "unknown parameter 'zoom' ignored (the page knows fps, mute, volume, speaker and t)",
     "speaker=loud: speaker needs small or raw, not 'loud'; the default is used",
-    "unknown parameter '<img src=x>' ignored (the page knows fps, mute, volume and speaker)",
+    "unknown parameter '<img src=x>' ignored (the page knows fps, mute, volume, speaker and t)",
   ]);
+  assert.match(moment, /^t=99: t needs a moment in seconds .* which lasts \d+\.\d\d s, not '99'; the start is used$/);
+  // The demo starts from its start.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+  assert.ok((await status(page)).elapsed < 10);
   assert.equal(await page.$$eval('#notices img', images => images.length), 0);
   assert.deepEqual(problems, []);
   await close();

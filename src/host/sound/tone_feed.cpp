@@ -9,13 +9,18 @@ namespace kelmori {
 ToneFeed::ToneFeed(const ToneSettings& settings, MusicDrive& drive)
     : m_drive(drive), m_synth(settings), m_sample_rate(settings.sample_rate) {}
 
+bool ToneFeed::take_resume() {
+  const auto resume = m_drive.take_resume();
+  if (!resume) return false;
+  // The program went to another moment: the sound goes on from the recorder's there.
+  m_synth = resume->tone;
+  m_samples = resume->sample;
+  m_next_tick = resume->next_tick;
+  return true;
+}
+
 void ToneFeed::fill(std::int16_t* out, std::int64_t count) {
-  if (auto resume = m_drive.take_resume()) {
-    // The program went to another moment: the sound goes on from the recorder's there.
-    m_synth = resume->tone;
-    m_samples = resume->sample;
-    m_next_tick = resume->next_tick;
-  }
+  take_resume();
   const std::int64_t end = m_samples + count;
   while (m_samples < end) {
     // The ticks that fall on this sample take effect before it is made.

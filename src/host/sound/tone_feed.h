@@ -16,6 +16,9 @@ class ToneFeed {
 
   // The next `count` samples, 16-bit signed mono at the settings' rate.
   void fill(std::int16_t* out, std::int64_t count);
+  // Takes up the place the program went to on virtual time, if it went since the last call
+  // (fill does so first): true when the samples now count from there.
+  bool take_resume();
   // Samples made since the output started.
   std::int64_t samples() const { return m_samples; }
 

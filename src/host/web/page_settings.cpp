@@ -1,7 +1,10 @@
 #include "host/web/page_settings.h"
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
+
+#include "runtime/timing.h"
 
 namespace kelmori {
 namespace {
@@ -90,9 +93,13 @@ PageSettings read_page_settings(std::string_view query) {
       }
       continue;
     }
+    if (name == "t") {
+      settings.options.from_text = value;
+      continue;
+    }
     if (name != "fps" && name != "volume" && name != "speaker") {
       settings.notices.push_back("unknown parameter '" + quoted(name) +
-                                 "' ignored (the page knows fps, mute, volume and speaker)");
+                                 "' ignored (the page knows fps, mute, volume, speaker and t)");
       continue;
     }
     // The window's option of the same name checks the value.
@@ -115,6 +122,23 @@ PageSettings read_page_settings(std::string_view query) {
     }
   }
   return settings;
+}
+
+void resolve_page_moment(PageSettings& settings, std::int64_t length) {
+  Options& options = settings.options;
+  if (!options.from_text) return;
+  const std::string& text = *options.from_text;
+  const std::optional<std::int64_t> counts = parse_seconds(text);
+  if (counts && *counts < length) {
+    options.from = *counts;
+    return;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(length) / kTimerHz);
+  settings.notices.push_back("t=" + quoted(text) +
+                             ": t needs a moment in seconds from 0 to before the end of the run, "
+                             "which lasts " +
+                             seconds + " s, not '" + quoted(text) + "'; the start is used");
 }
 
 }  // namespace kelmori

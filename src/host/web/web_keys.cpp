@@ -11,21 +11,23 @@ struct NamedKey {
   int code;
 };
 constexpr std::array kNamedKeys{
-    NamedKey{"Enter", '\r'},
-    NamedKey{"Backspace", 8},
-    NamedKey{"Tab", 9},
-    NamedKey{"Shift", -1},
-    NamedKey{"Control", -1},
-    NamedKey{"Alt", -1},
-    NamedKey{"AltGraph", -1},
-    NamedKey{"Meta", -1},
-    NamedKey{"CapsLock", -1},
-    NamedKey{"NumLock", -1},
-    NamedKey{"ScrollLock", -1},
-    NamedKey{"ArrowUp", 256 + 82},
+    NamedKey{"Enter", '\r'},         NamedKey{"Backspace", 8},   NamedKey{"Tab", 9},
+    NamedKey{"Shift", -1},           NamedKey{"Control", -1},    NamedKey{"Alt", -1},
+    NamedKey{"AltGraph", -1},        NamedKey{"Meta", -1},       NamedKey{"CapsLock", -1},
+    NamedKey{"NumLock", -1},         NamedKey{"ScrollLock", -1}, NamedKey{"ArrowUp", 256 + 82},
     NamedKey{"ArrowDown", 256 + 81},
-    NamedKey{"ArrowLeft", 256 + 80},
-    NamedKey{"ArrowRight", 256 + 79},
+};
+// The seek keys, which the demo never sees.
+struct NamedSeek {
+  std::string_view name;
+  SeekKey seek;
+};
+constexpr std::array kSeekKeys{
+    NamedSeek{"ArrowRight", SeekKey::Forward}, NamedSeek{"ArrowLeft", SeekKey::Back},
+    NamedSeek{"PageDown", SeekKey::NextPart},  NamedSeek{"n", SeekKey::NextPart},
+    NamedSeek{"N", SeekKey::NextPart},         NamedSeek{"PageUp", SeekKey::PreviousPart},
+    NamedSeek{"p", SeekKey::PreviousPart},     NamedSeek{"P", SeekKey::PreviousPart},
+    NamedSeek{"Home", SeekKey::Home},
 };
 // Any other key that types nothing.
 constexpr int kOtherKey = 256;
@@ -53,6 +55,13 @@ KeyAction map_page_key(std::string_view key, bool ctrl, bool repeat) {
   if (breaks || key == "Pause") {
     if (repeat) return {};
     return {KeyAction::Kind::Control, breaks ? Control::Break : Control::Pause};
+  }
+  for (const NamedSeek& named : kSeekKeys) {
+    if (ctrl || key != named.name) continue;
+    // Held, the arrows go on stepping through the demo; the others act once per press.
+    const bool step = named.seek == SeekKey::Forward || named.seek == SeekKey::Back;
+    if (repeat && !step) return {};
+    return {KeyAction::Kind::Seek, Control::None, -1, named.seek};
   }
   for (const NamedKey& named : kNamedKeys) {
     if (key == named.name) return {KeyAction::Kind::KeyDown, Control::None, named.code};

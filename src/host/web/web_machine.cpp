@@ -64,7 +64,7 @@ Woken WebMachine::wait(const std::function<bool()>& done, WakeOn wake) {
     ~Pending() { machine.m_waiting_for = nullptr; }
   } pending{*this};
   for (;;) {
-    if (m_done_after_tick) return Woken::Done;
+    if (m_cut_short || m_done_after_tick) return Woken::Done;
     if (m_control != Control::None) return Woken::Control;
     if (wake != WakeOn::Key && done()) return Woken::Done;
     if (wake != WakeOn::Done && m_key_downs != key_downs) return Woken::Key;
@@ -73,12 +73,17 @@ Woken WebMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   }
 }
 
-void WebMachine::show(const FrameView& view, bool page_copy) {
+void WebMachine::keep(const FrameView& view) {
   m_frame.assign(view.pixels, view.pixels + static_cast<std::size_t>(view.width) * view.height);
   m_frame_view = view;
   m_frame_view.pixels = nullptr;
-  const std::uint64_t serial = ++m_frame_serial;
-  if (!page_copy) return;
+  ++m_frame_serial;
+}
+
+void WebMachine::show(const FrameView& view, bool page_copy) {
+  keep(view);
+  const std::uint64_t serial = m_frame_serial;
+  if (!page_copy || m_cut_short) return;
   ++m_page_copies;
   if (m_hold_at >= 0 && m_clock.counts() >= m_hold_at) {
     m_hold_at = -1;
@@ -99,7 +104,7 @@ void WebMachine::show(const FrameView& view, bool page_copy) {
       const double slot_ms = 1000.0 / m_pacing.fps;
       const double due = (static_cast<std::int64_t>(now / slot_ms) + 1) * slot_ms;
       while (m_page_clock.held()) sleep();
-      for (double left = due - now; left > 0; left = due - m_page_clock.now_ms()) {
+      for (double left = due - now; left > 0 && !m_cut_short; left = due - m_page_clock.now_ms()) {
         if (left > kTimerGrainMs) {
           sleep(left - kTimerGrainMs / 2);
         } else {
@@ -111,7 +116,7 @@ void WebMachine::show(const FrameView& view, bool page_copy) {
     }
     case Pacing::Kind::Refresh:
       // Until an animation frame has shown this picture, so each frame is shown once.
-      while (m_shown_serial < serial || m_page_clock.held()) sleep();
+      while ((m_shown_serial < serial || m_page_clock.held()) && !m_cut_short) sleep();
       return;
   }
 }
@@ -125,6 +130,18 @@ void WebMachine::key_down(const KeyAction& action) {
     if (action.code >= 0 && m_keys.size() < kKeyBufferSize) m_keys.push_back(action.code);
   }
   page::wake();
+}
+
+void WebMachine::cut_short() {
+  m_cut_short = true;
+  page::wake();
+}
+
+void WebMachine::resume(const Handover& handover) {
+  m_cut_short = false;
+  m_clock.restart_at(handover.counts);
+  if (handover.picture != nullptr) keep(*handover.picture);
+  m_drive.resume(handover.music, {*handover.tone, handover.sample, handover.next_music_tick});
 }
 
 const std::vector<std::uint8_t>* WebMachine::newest_frame(std::uint64_t& serial,

@@ -8,8 +8,8 @@
 #include "host/pacing/pacing.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
+#include "host/timeline/seekable_machine.h"
 #include "host/web/page_clock.h"
-#include "runtime/machine.h"
 
 namespace kelmori {
 
@@ -17,8 +17,8 @@ namespace kelmori {
 // waiting for its animation frame, a pause, a wait for a key or for the music), then gives the
 // page back to the browser through Asyncify and goes on when the page wakes it. The clock
 // follows the page's time, or the music ticks while music plays; the time of day is the local
-// one at start. The page's side (animation frames, keys, the sound) calls in between.
-class WebMachine : public Machine {
+// one at start. The page's side (animation frames, keys, the sound, a seek) calls in between.
+class WebMachine : public SeekableMachine {
  public:
   WebMachine(Pacing pacing, PageClock& page_clock);
 
@@ -31,8 +31,12 @@ class WebMachine : public Machine {
   Woken wait(const std::function<bool()>& done, WakeOn wake) override;
   void show(const FrameView& view, bool page_copy) override;
   void attach_music(MusicPlayer& player) override { m_drive.attach(&player); }
-  // Before the player goes away.
-  void detach_music() { m_drive.attach(nullptr); }
+  void detach_music() override { m_drive.attach(nullptr); }
+
+  // The timeline's side.
+  std::int64_t now() override { return m_clock.counts(); }
+  void cut_short() override;
+  void resume(const Handover& handover) override;
 
   // The page's side.
   void key_down(const KeyAction& action);
@@ -51,6 +55,8 @@ class WebMachine : public Machine {
   std::uint64_t page_copies() const { return m_page_copies; }
 
  private:
+  // Stores the picture as the newest.
+  void keep(const FrameView& view);
   // Sleeps until the page wakes the program, and on while the page is held.
   void sleep(double at_most_ms = -1);
   // After a music tick: the pending wait's condition is looked at there and then, since a
@@ -68,6 +74,7 @@ class WebMachine : public Machine {
   std::uint64_t m_key_downs = 0;
   const std::function<bool()>* m_waiting_for = nullptr;
   bool m_done_after_tick = false;
+  bool m_cut_short = false;  // no waiting until the timeline resumes
 
   std::vector<std::uint8_t> m_frame;
   FrameView m_frame_view;

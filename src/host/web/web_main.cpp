@@ -79,6 +79,16 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmori_test_frame(int* width, int* hei
   return pixels ? pixels->data() : nullptr;
 }
 
+// The picture last drawn on the canvas, with what the page drew over it, and its size.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmori_test_drawn(int* width, int* height) {
+  if (!g_page) return nullptr;
+  kelmori::FrameView view;
+  const std::uint8_t* pixels = g_page->presenter().drawn(view);
+  *width = view.width;
+  *height = view.height;
+  return pixels;
+}
+
 // The glyphs, so a test can read the text on a picture.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmori_test_font(int height) {
   return height == 16 ? kelmori::font_8x16[0].data() : kelmori::font_8x8[0].data();

@@ -3,9 +3,10 @@
 #include <emscripten/html5.h>
 
 #include "demo/scenes.h"
+#include "host/sound/time_of_day.h"
+#include "host/timeline/position_overlay.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_keys.h"
-#include "runtime/runtime.h"
 
 namespace kelmori {
 namespace {
@@ -14,6 +15,8 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void* user) {
   auto& page = *static_cast<WebPage*>(user);
   if (page.state() != WebPage::State::Running) return EM_FALSE;
   const KeyAction action = map_page_key(event->key, event->ctrlKey, event->repeat);
+  // Alt or Meta with an arrow or Home is the browser's own (back, forward, top).
+  if (action.kind == KeyAction::Kind::Seek && (event->altKey || event->metaKey)) return EM_FALSE;
   page.key(action);
   // The browser keeps its own shortcuts (Ctrl+R, F5, F12); the demo's keys go no further.
   const bool shortcut = action.kind == KeyAction::Kind::KeyDown &&
@@ -34,6 +37,11 @@ EM_BOOL on_animation_frame(double, void* user) {
 }  // namespace
 
 WebPage::WebPage(PageSettings settings) : m_settings(std::move(settings)) {
+  VirtualMachine::Settings run;
+  run.fps = m_settings.options.fps;
+  run.start_time_of_day = local_time_of_day();
+  m_demo = survey_timeline(run);
+  resolve_page_moment(m_settings, m_demo.length);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, on_key_down);
   emscripten_set_visibilitychange_callback(this, EM_FALSE, on_visibility);
   emscripten_request_animation_frame_loop(on_animation_frame, this);
@@ -59,13 +67,17 @@ int WebPage::play_once() {
   m_presenter.reset();
   const int rate = m_settings.options.mute ? 0 : page::audio_rate();
   m_sound.emplace(m_settings.options.tone(), rate, m_machine->music_drive(), m_clock);
-  Runtime runtime(*m_machine);
-  // The sound lets go of the player before it goes away.
-  struct Detach {
-    WebMachine& machine;
-    ~Detach() { machine.detach_music(); }
-  } detach{*m_machine};
-  return runtime.run(title_sequence);
+  // The demo's own time: ?t= and the seek keys run it on virtual time to the moment.
+  m_timeline.emplace(*m_machine, m_settings.options.fps, m_settings.options.tone(),
+                     m_settings.options.from.value_or(0));
+  m_position_until_ms = -1;
+  return m_timeline->run(title_sequence);
+}
+
+void WebPage::seek(SeekKey key) {
+  if (m_timeline && seek_by_key(*m_timeline, key, m_demo)) {
+    m_position_until_ms = m_clock.now_ms() + kPositionLineTime.count();
+  }
 }
 
 void WebPage::start() {
@@ -75,7 +87,12 @@ void WebPage::start() {
 }
 
 void WebPage::key(const KeyAction& action) {
-  if (m_state == State::Running) m_machine->key_down(action);
+  if (m_state != State::Running) return;
+  if (action.kind == KeyAction::Kind::Seek) {
+    seek(action.seek);
+  } else {
+    m_machine->key_down(action);
+  }
 }
 
 void WebPage::set_hidden(bool hidden) {
@@ -85,7 +102,12 @@ void WebPage::set_hidden(bool hidden) {
 
 void WebPage::animation_frame() {
   if (!m_machine) return;
-  if (m_presenter.present(*m_machine)) {
+  // After a seek, where the demo stands, over the picture for about a second.
+  std::string position;
+  if (m_state == State::Running && m_clock.now_ms() < m_position_until_ms) {
+    position = position_text(m_timeline->position(), m_demo);
+  }
+  if (m_presenter.present(*m_machine, position)) {
     ++m_frames_shown;
     m_machine->frame_shown(m_presenter.serial());
   }

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "host/keyboard/key_action.h"
+#include "host/timeline/demo_timeline.h"
+#include "host/timeline/timeline_machine.h"
 #include "host/web/page_clock.h"
 #include "host/web/page_settings.h"
 #include "host/web/web_machine.h"
@@ -12,8 +14,9 @@
 namespace kelmori {
 
 // The page's host: the start screen's gesture starts the demo, the animation frames show its
-// pictures and make its sound, the keys and the tab's visibility reach its machine; when the
-// program ends the page offers to play again. One lives for the page's whole life.
+// pictures and make its sound, the keys and the tab's visibility reach its machine, the seek
+// keys its timeline; when the program ends the page offers to play again. One lives for the
+// page's whole life.
 class WebPage {
  public:
   enum class State { Waiting, Running, Ended };
@@ -34,16 +37,22 @@ class WebPage {
   PageClock& clock() { return m_clock; }
   WebMachine* machine() { return m_machine ? &*m_machine : nullptr; }
   std::uint64_t frames_shown() const { return m_frames_shown; }
+  const WebPresenter& presenter() const { return m_presenter; }
 
  private:
   int play_once();
+  void seek(SeekKey key);
 
   PageSettings m_settings;
   PageClock m_clock;
   State m_state = State::Waiting;
   bool m_start_requested = false;
   int m_exit_code = 0;
+  // Where the parts begin and how long a run lasts, found on virtual time as the page loads.
+  DemoTimeline m_demo;
   std::optional<WebMachine> m_machine;
+  std::optional<TimelineMachine> m_timeline;
+  double m_position_until_ms = -1;  // the position line shows until then, after a seek
   std::optional<WebSound> m_sound;
   WebPresenter m_presenter;
   std::uint64_t m_frames_shown = 0;

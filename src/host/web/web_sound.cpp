@@ -29,17 +29,19 @@ WebSound::WebSound(const ToneSettings& settings, int rate, MusicDrive& drive,
       m_buffer(kChunk) {}
 
 void WebSound::pump() {
+  // After a seek the samples count from the new moment, which sounds from now on.
+  const bool moved = m_feed.take_resume();
   const double audio_now = page::audio_time();
   const double made = static_cast<double>(m_feed.samples());
   if (audio_now < 0) {
     // No context, or not running: the page's time counts the samples, silently.
-    if (m_audible) m_origin_ms = m_clock.now_ms() - made * 1000 / m_rate;
+    if (m_audible || moved) m_origin_ms = m_clock.now_ms() - made * 1000 / m_rate;
     m_audible = false;
     make(static_cast<std::int64_t>((m_clock.now_ms() - m_origin_ms) * m_rate / 1000), false);
     return;
   }
   // Sound starts, or comes back after a stall, a lead ahead of what the context plays now.
-  if (!m_audible || m_origin_s + made / m_rate < audio_now) {
+  if (!m_audible || moved || m_origin_s + made / m_rate < audio_now) {
     m_origin_s = audio_now + kLeadSeconds - made / m_rate;
   }
   m_audible = true;

@@ -397,15 +397,17 @@
     },
     holdAt(seconds) { Module._kelmori_test_hold_at(seconds); },
     release() { Module._kelmori_test_release(); },
-    frame() {
+    // The demo's newest picture; drawn(): the one on the canvas, with the page's line over it.
+    frame(which = Module._kelmori_test_frame) {
       const size = Module._malloc(8);
-      const pixels = Module._kelmori_test_frame(size, size + 4);
+      const pixels = which(size, size + 4);
       const width = Module.HEAP32[size >> 2];
       const height = Module.HEAP32[(size >> 2) + 1];
       Module._free(size);
       if (!pixels) return null;
       return { width, height, pixels: Array.from(Module.HEAPU8.subarray(pixels, pixels + width * height)) };
     },
+    drawn() { return this.frame(Module._kelmori_test_drawn); },
     font(height) {
       const glyphs = Module._kelmori_test_font(height);
       return Array.from(Module.HEAPU8.subarray(glyphs, glyphs + 256 * height));
