@@ -1,6 +1,7 @@
 // The page's figures in headless Chromium: the site's size as a browser loads it (gzip), the
-// time from the gesture to the first frame on the canvas, and the main thread's busy time at
-// the default pacing while the star turns.
+// time from the gesture to the first frame on the canvas, the same from the worst moment to
+// seek to (the demo run there on virtual time first), a seek key's time to its new frame, and
+// the main thread's busy time at the default pacing while the star turns.
 //
 //   node bench/web/page_figures.mjs [SITE_DIR] [LOADS]
 import { readFileSync } from 'node:fs';
@@ -16,11 +17,11 @@ const waitLong = { timeout: 300_000 };
 const chromium = await launch();
 const server = await serve(site);
 
-async function startedPage(size) {
+async function startedPage(size, query = '') {
   const opened = await openPage(chromium.browser, size, size * 3 / 4);
   const requested = new Set();
   opened.page.on('request', request => requested.add(new URL(request.url()).pathname));
-  await opened.page.goto(server.url);
+  await opened.page.goto(server.url + query);
   await opened.page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', waitLong);
   await opened.page.mouse.click(size / 2, size * 3 / 8);
   await opened.page.waitForFunction(() => kelmoriTest.status().firstFrameAt > 0, waitLong);
@@ -46,6 +47,33 @@ for (let load = 0; load < loads; ++load) {
   const opened = await startedPage(800);
   const { gestureAt, firstFrameAt } = await opened.page.evaluate(() => kelmoriTest.status());
   delays.push(firstFrameAt - gestureAt);
+  await opened.close();
+}
+
+// The worst seek: to 66.5 s, the latest moment with a frame slot of the closing screen before
+// its last pause, which the native benchmark finds its worst case. From the gesture with ?t=,
+// and from the Left key at the end of the run (to 5 s before it) to the animation frame that
+// shows the new picture.
+const seekDelays = [];
+const keyDelays = [];
+for (let load = 0; load < loads; ++load) {
+  const opened = await startedPage(800, '?t=66.5&mute');
+  const { gestureAt, firstFrameAt } = await opened.page.evaluate(() => kelmoriTest.status());
+  seekDelays.push(firstFrameAt - gestureAt);
+  await opened.page.waitForFunction(() => kelmoriTest.status().elapsed >= 69, waitLong);
+  keyDelays.push(await opened.page.evaluate(() => new Promise(resolve => {
+    const shown = Module._kelmori_test_frames_shown();
+    const from = performance.now();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft' }));
+    const look = () => {
+      if (Module._kelmori_test_frames_shown() > shown && Module._kelmori_test_elapsed() < 66) {
+        resolve(performance.now() - from);
+      } else {
+        requestAnimationFrame(look);
+      }
+    };
+    requestAnimationFrame(look);
+  })));
   await opened.close();
 }
 
@@ -76,5 +104,7 @@ console.log(`| the page | figure | target |`);
 console.log(`|---|---:|---|`);
 console.log(`| the whole site, gzip-compressed | ${(total / 1000).toFixed(1)} kB | ≤ 150 kB: ${total <= 150_000 ? 'met' : 'not met'} |`);
 console.log(`| gesture to first frame on the canvas (median of ${loads}; ${ms(Math.min(...delays))} to ${ms(Math.max(...delays))} ms) | ${ms(median(delays))} ms | ≤ 100 ms: ${median(delays) <= 100 ? 'met' : 'not met'} |`);
+console.log(`| a seek to 66.5 s: the gesture with ?t=66.5 to its first frame (median of ${loads}; ${ms(Math.min(...seekDelays))} to ${ms(Math.max(...seekDelays))} ms) | ${ms(median(seekDelays))} ms | ≤ 100 ms: ${Math.max(...seekDelays) <= 100 ? 'met' : 'not met'} |`);
+console.log(`| a seek key at 69 s (Left, to 64 s) to its new frame on the canvas (median of ${loads}; ${ms(Math.min(...keyDelays))} to ${ms(Math.max(...keyDelays))} ms) | ${ms(median(keyDelays))} ms | ≤ 100 ms: ${Math.max(...keyDelays) <= 100 ? 'met' : 'not met'} |`);
 console.log(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
 console.log(`of which script (the program, its sound, the page's JavaScript): ${script.toFixed(1)} %`);
