@@ -97,6 +97,10 @@ TEST(FromRecording, AMomentTheRunDoesNotHaveNamesTheRunsLengthAndExitsTwo) {
   const CommandResult after_to = run_kelmori(record + "--from 30 --to 20");
   EXPECT_EQ(after_to.exit_code, 2) << after_to.output;
   EXPECT_NE(after_to.output.find("before --to"), std::string::npos) << after_to.output;
+  const CommandResult late_picture = run_kelmori("--record " + out.string() + ".png --at 999");
+  EXPECT_EQ(late_picture.exit_code, 2) << late_picture.output;
+  EXPECT_EQ(late_picture.output.rfind("kelmori: --at ", 0), 0u) << late_picture.output;
+  EXPECT_NE(late_picture.output.find("lasts 69.54 s"), std::string::npos) << late_picture.output;
   const CommandResult picture = run_kelmori("--record " + out.string() + ".png --at 3 --from 2");
   EXPECT_EQ(picture.exit_code, 2) << picture.output;
   EXPECT_NE(picture.output.find("--at"), std::string::npos) << picture.output;

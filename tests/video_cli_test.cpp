@@ -158,14 +158,14 @@ TEST(VideoModule, MissingOrBrokenIsAClearErrorWithExitOneAndWritesNothing) {
   fs::remove_all(out);
 }
 
-TEST(VideoTargets, AFailedRunKeepsTheFileThatWasThere) {
-  // The run ends at about 70 s, long before the moment asked for.
+TEST(VideoTargets, AMomentPastTheRunIsRefusedAndKeepsTheFileThatWasThere) {
+  // The run ends at about 70 s, long before the moment asked for: refused before it runs.
   const fs::path out = scratch("kept");
   std::ofstream(out / "moment.png") << "the old picture";
   const Result result = run_kelmori("--record " + (out / "moment.png").string() + " --at 500");
-  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(lines(result.output), 1) << result.output;
-  EXPECT_NE(result.output.find("ends at"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("lasts 69.54 s"), std::string::npos) << result.output;
   EXPECT_EQ(read_file(out / "moment.png"), "the old picture");
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"moment.png"}));
   fs::remove_all(out);
