@@ -343,6 +343,24 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
   await close();
 });
 
+test('after the end a seek key starts the demo from where it asks, another key from ?t=', async () => {
+  const { page, problems, close } = await openPage(chromium.browser);
+  await ready(page, '?t=69&mute');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
+  const back = (await status(page)).elapsed;
+  assert.ok(back >= 64 && back < 66, `${back} s`);
+  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
+  const again = (await status(page)).elapsed;
+  assert.ok(again >= 69 && again < 70, `${again} s`);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('bad query values: one line each on the start screen, shown as text', async () => {
   const { page, problems, close } = await openPage(chromium.browser);
   await ready(page, '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1&t=99');

@@ -1,6 +1,8 @@
 // The page's program: reads the address's settings, then plays the demo on each start.
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
+
 #include "host/web/page_bridge.h"
 #include "host/web/web_page.h"
 #include "runtime/font.h"
@@ -17,6 +19,13 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void kelmori_start() {
   if (g_page) g_page->start();
+}
+
+// The same after the end, by a key: a seek key starts from the moment it asks for there.
+// Frees `key`, which page.js made.
+EMSCRIPTEN_KEEPALIVE void kelmori_start_at_key(char* key) {
+  if (g_page) g_page->start_at_key(key);
+  std::free(key);
 }
 
 EMSCRIPTEN_KEEPALIVE void kelmori_key(int code) {

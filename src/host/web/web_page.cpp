@@ -68,8 +68,9 @@ int WebPage::play_once() {
   const int rate = m_settings.options.mute ? 0 : page::audio_rate();
   m_sound.emplace(m_settings.options.tone(), rate, m_machine->music_drive(), m_clock);
   // The demo's own time: ?t= and the seek keys run it on virtual time to the moment.
-  m_timeline.emplace(*m_machine, m_settings.options.fps, m_settings.options.tone(),
-                     m_settings.options.from.value_or(0));
+  const std::int64_t from = m_start_from.value_or(m_settings.options.from.value_or(0));
+  m_start_from.reset();
+  m_timeline.emplace(*m_machine, m_settings.options.fps, m_settings.options.tone(), from);
   m_position_until_ms = -1;
   return m_timeline->run(title_sequence);
 }
@@ -84,6 +85,16 @@ void WebPage::start() {
   if (m_state == State::Running) return;
   m_start_requested = true;
   page::wake();
+}
+
+void WebPage::start_at_key(std::string_view key) {
+  if (m_state != State::Ended) return;
+  const KeyAction action = map_page_key(key, false, false);
+  if (action.kind == KeyAction::Kind::Seek) {
+    const auto target = seek_target(action.seek, m_demo.length, m_demo);
+    if (target && *target < m_demo.length) m_start_from = *target;
+  }
+  start();
 }
 
 void WebPage::key(const KeyAction& action) {

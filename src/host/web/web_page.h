@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "host/keyboard/key_action.h"
 #include "host/timeline/demo_timeline.h"
@@ -27,6 +28,9 @@ class WebPage {
 
   // The page's side.
   void start();
+  // After the end: a seek key starts from where it goes from the end, any other key from the
+  // start.
+  void start_at_key(std::string_view key);
   void key(const KeyAction& action);
   void set_hidden(bool hidden);
   void animation_frame();
@@ -52,7 +56,9 @@ class WebPage {
   DemoTimeline m_demo;
   std::optional<WebMachine> m_machine;
   std::optional<TimelineMachine> m_timeline;
-  double m_position_until_ms = -1;  // the position line shows until then, after a seek
+  double m_position_until_ms = -1;
+  std::optional<std::int64_t> m_start_from;  // the next start's moment, when not the address's  //
+                                             // the position line shows until then, after a seek
   std::optional<WebSound> m_sound;
   WebPresenter m_presenter;
   std::uint64_t m_frames_shown = 0;

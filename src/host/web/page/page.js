@@ -281,7 +281,12 @@
       how.textContent = 'Loading… the demo starts when it is ready.';
       return;
     }
-    Module._kelmori_start();
+    // After the end a seek key starts the demo from where it asks, as in the window.
+    if (phase === 'ended' && event && typeof event.key === 'string') {
+      Module._kelmori_start_at_key(page.copyString(event.key));
+    } else {
+      Module._kelmori_start();
+    }
   }
 
   const modifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock']);
