@@ -182,6 +182,29 @@ pid_t start_kelmori(std::vector<std::string> arguments) {
   return pid;
 }
 
+// Waits for the process to end, for at most a minute; one that is still there then is killed,
+// so that a recording that never notices its signal fails the test instead of hanging the suite.
+bool ends_within_a_minute(pid_t pid, int& status) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
+// Whether one of the process's threads waits in open() for a reader of a named pipe.
+bool waits_for_a_pipe_reader(pid_t pid) {
+  const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    if (read_file(task.path() / "wchan") == "wait_for_partner") return true;
+  }
+  return false;
+}
+
 TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
   const fs::path out = scratch("interrupted");
   const fs::path target = out / "demo.mp4";
@@ -199,7 +222,7 @@ TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
     ASSERT_EQ(names_in(out).size(), 2u) << "no temporary file appeared";
     kill(pid, signal);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(ends_within_a_minute(pid, status)) << "the recording went on after the signal";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4"}));
     EXPECT_EQ(read_file(target), "the old video");
@@ -212,17 +235,20 @@ TEST(Recorder, AnInterruptedFolderRecordingRemovesItsFramesAndEndsByTheSignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     // The 51st frame's file is a pipe no one reads: the recording stops at it until the signal
-    // comes, so it is interrupted with 50 frames written, however fast the machine.
+    // comes, so it is interrupted with 50 frames written, however fast the machine. The signal
+    // is sent once the recording waits in that pipe's open(), which the signal cuts short: sent
+    // before, it would come between the recording's last look at the signal and the open(),
+    // which then waits for ever.
     ASSERT_EQ(mkfifo((out / "frame-000050.png").c_str(), 0644), 0);
     const pid_t pid = start_kelmori({"--record", out.string(), "--quiet"});
     ASSERT_GT(pid, 0);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(out / "frame-000049.png") && std::chrono::steady_clock::now() < give_up) {
+    while (!waits_for_a_pipe_reader(pid) && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, signal);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(ends_within_a_minute(pid, status)) << "the recording went on after the signal";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     // The pipe stays if the recording had not begun that frame yet: it was there before.
     fs::remove(out / "frame-000050.png");
