@@ -59,7 +59,9 @@ Part DemoTimeline::part_at(std::int64_t counts) const {
   return static_cast<Part>(part);
 }
 
-DemoTimeline survey_timeline(const VirtualMachine::Settings& settings) {
+DemoTimeline survey_timeline(VirtualMachine::Settings settings) {
+  // Only where the parts begin is wanted, not the pictures.
+  settings.copy_pictures = false;
   SurveyMachine machine(settings);
   Runtime runtime(machine);
   runtime.run(title_sequence);

@@ -29,7 +29,7 @@ struct DemoTimeline {
 
 // Runs the demo once on virtual time with nothing written (a few tens of milliseconds) and
 // notes where it ends and where each part begins.
-DemoTimeline survey_timeline(const VirtualMachine::Settings& settings);
+DemoTimeline survey_timeline(VirtualMachine::Settings settings);
 // The same on a thread of its own, for a real-time host that starts playing meanwhile.
 std::shared_future<DemoTimeline> survey_in_background(int fps, std::int64_t start_time_of_day);
 

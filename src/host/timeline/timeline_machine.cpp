@@ -56,6 +56,8 @@ void TimelineMachine::begin_run() {
   VirtualMachine::Settings settings;
   settings.fps = m_fps;
   settings.start_time_of_day = m_real.start_time_of_day();
+  // Only the picture on view at the moment asked for is wanted.
+  settings.copy_pictures = false;
   m_virtual.emplace(settings);
   // The frame on view at the moment asked for is the one its frame slot begins with.
   m_target = m_virtual->frame_time(m_target * m_fps / kTimerHz);

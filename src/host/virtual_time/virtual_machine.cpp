@@ -48,11 +48,13 @@ void VirtualMachine::show(const FrameView& view, bool page_copy) {
   // The runtime silences the tone between music ticks when the program ends (it then shows
   // the start-up text mode): the tone stops at that moment.
   log_tone();
-  const std::size_t size = static_cast<std::size_t>(view.width) * view.height;
-  m_on_view.resize(size);
-  std::memcpy(m_on_view.data(), view.pixels, size);
   m_view = view;
-  m_view.pixels = m_on_view.data();
+  if (m_settings.copy_pictures) {
+    const std::size_t size = static_cast<std::size_t>(view.width) * view.height;
+    m_on_view.resize(size);
+    std::memcpy(m_on_view.data(), view.pixels, size);
+    m_view.pixels = m_on_view.data();
+  }
   if (page_copy) {
     // A frame costs one frame slot: time moves on to the start of the next frame.
     const std::int64_t next_frame = m_now * m_settings.fps / kTimerHz + 1;

@@ -40,6 +40,10 @@ class VirtualMachine : public Machine {
     // Where the run is cut short, in timer counts: the program ends, as if the host went away,
     // once time reaches the first frame that begins at or after it.
     std::optional<std::int64_t> end_at = std::nullopt;
+    // Whether each picture shown is copied. A run that only wants where it ends up (a seek, a
+    // survey) skips the copies: the runtime shows every change to the page on view, so the
+    // view it last showed stays the picture on view while the program runs.
+    bool copy_pictures = true;
   };
   // Called for every frame of virtual time with the picture on view at its start.
   using FrameSink = std::function<void(std::int64_t index, const FrameView& view)>;
@@ -65,7 +69,7 @@ class VirtualMachine : public Machine {
   std::int64_t frame_time(std::int64_t index) const;
   std::int64_t frames_emitted() const { return m_next_frame; }
   const std::vector<ToneChange>& tone_changes() const { return m_tones; }
-  // The picture on view now.
+  // The picture on view now; without copy_pictures, valid while the program runs.
   FrameView on_view() const;
 
  private:
