@@ -83,6 +83,25 @@ const Recording& recording() {
   return whole;
 }
 
+// The real time took over at `moment` with the recorder's frame there, and the tone goes on
+// from the recorder's sample there, up to the next music tick; `mid_note`: loud there.
+void expect_recorders_moment(StillRealTime& real, double moment, bool mid_note = false) {
+  const std::size_t frame = static_cast<std::size_t>(counts(moment) * 60 / kTimerHz);
+  EXPECT_EQ(real.shown, recording().frames.at(frame));
+  ASSERT_TRUE(real.tone);
+  const std::int64_t t0 = (frame * kTimerHz + 59) / 60;
+  EXPECT_EQ(real.sample, sample_at(t0, 48000));
+  EXPECT_EQ(real.next_music_tick, t0 / kCountsPerMusicTick + 1);
+  const std::int64_t until = sample_at(real.next_music_tick * kCountsPerMusicTick, 48000);
+  std::vector<std::int16_t> goes_on(static_cast<std::size_t>(until - real.sample));
+  real.tone->render(goes_on.data(), goes_on.size());
+  const auto from = recording().samples.begin() + (real.sample - kToneSynthDelay);
+  EXPECT_TRUE(std::equal(goes_on.begin(), goes_on.end(), from));
+  if (mid_note) {
+    EXPECT_GT(std::abs(*from), 4000) << "the moment should fall mid-note";
+  }
+}
+
 TEST(Timeline, RealTimeTakesOverWithTheRecordersFrameAndSoundAtTheMoment) {
   // A moment in each part, one in the closing screen's first pause (the picture is on view,
   // no frame comes) and one in the tune, mid-note.
@@ -91,22 +110,23 @@ TEST(Timeline, RealTimeTakesOverWithTheRecordersFrameAndSoundAtTheMoment) {
     StillRealTime real;
     TimelineMachine timeline(real, 60, ToneSettings{}, counts(moment));
     EXPECT_THROW(timeline.run(title_sequence), Stop);
-    const std::size_t frame = static_cast<std::size_t>(counts(moment) * 60 / kTimerHz);
-    EXPECT_EQ(real.shown, recording().frames.at(frame));
+    expect_recorders_moment(real, moment, moment >= 60);
+  }
+}
 
-    // The tone goes on from the recorder's sample there, up to the next music tick.
-    ASSERT_TRUE(real.tone);
-    const std::int64_t t0 = (frame * kTimerHz + 59) / 60;
-    EXPECT_EQ(real.sample, sample_at(t0, 48000));
-    EXPECT_EQ(real.next_music_tick, t0 / kCountsPerMusicTick + 1);
-    const std::int64_t until = sample_at(real.next_music_tick * kCountsPerMusicTick, 48000);
-    std::vector<std::int16_t> goes_on(static_cast<std::size_t>(until - real.sample));
-    real.tone->render(goes_on.data(), goes_on.size());
-    const auto from = recording().samples.begin() + (real.sample - kToneSynthDelay);
-    EXPECT_TRUE(std::equal(goes_on.begin(), goes_on.end(), from));
-    if (moment >= 60) {
-      EXPECT_GT(std::abs(*from), 4000) << "the moment should fall mid-note";
-    }
+TEST(Timeline, SeeksBackAndForthInTheTuneResumeItAtTheRecordersSample) {
+  // Each run after the first goes on from the tone's state at a change an earlier run made:
+  // back within the tune, forward past where any run went, back before the tune.
+  StillRealTime real;
+  TimelineMachine timeline(real, 60, ToneSettings{}, counts(66.5));
+  EXPECT_THROW(timeline.run(title_sequence), Stop);
+  expect_recorders_moment(real, 66.5);
+  for (const double moment : {61.3, 64.2, 68.0, 30.03, 62.0}) {
+    SCOPED_TRACE(moment);
+    real.tone.reset();
+    timeline.seek(counts(moment));
+    EXPECT_THROW(timeline.run(title_sequence), Stop);
+    expect_recorders_moment(real, moment);
   }
 }
 

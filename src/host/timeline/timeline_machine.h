@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "host/timeline/demo_timeline.h"
 #include "host/timeline/seekable_machine.h"
@@ -63,6 +64,8 @@ class TimelineMachine : public Machine {
   // program next spends time, once the picture of the new moment is on view.
   bool take_pending_pause();
   Control track_pause(Control control);
+  // The tone output up to `sample` of the run now handing over, in `synth`.
+  void render_tone(ToneSynth& synth, std::int64_t sample);
 
   SeekableMachine& m_real;
   const int m_fps;
@@ -77,6 +80,11 @@ class TimelineMachine : public Machine {
   bool m_pause_pending = false;             // to be injected where time is next spent
   bool m_inject_pause = false;              // the next break check sees the pause key
   bool m_frame_due = false;                 // real time has the program but not its frame yet
+  // The tone changes runs have made so far and the tone output's state just after each:
+  // every run makes the same ones up to its moment, so a hand-over renders the tone from
+  // the last change before its moment rather than from the start.
+  std::vector<ToneChange> m_tone_changes;
+  std::vector<ToneSynth> m_tone_after;
 
   std::mutex m_mutex;
   std::optional<std::int64_t> m_requested;  // the latest seek not yet begun
