@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "demo_run.h"
 #include "runtime/clock.h"
 #include "runtime/numeric.h"
@@ -33,6 +35,14 @@ TEST(Numeric, RoundsToNearestWithTiesToEvenAndFloorsDownward) {
   }
   EXPECT_THROW(round_to_int16(32767.5L), RuntimeError);
   EXPECT_THROW(round_to_int16(-32769.0L), RuntimeError);
+  // Singles, which the display statements take, round the same way by their own path.
+  for (const auto& [value, expected] : rounding) {
+    EXPECT_EQ(round_to_int16(static_cast<float>(value)), expected) << static_cast<double>(value);
+  }
+  EXPECT_EQ(round_to_int16(-32768.5f), -32768);
+  for (const float beyond : {32767.5f, -32769.0f, 3e9f, -3e9f, INFINITY, -INFINITY, NAN}) {
+    EXPECT_THROW(round_to_int16(beyond), RuntimeError) << beyond;
+  }
   EXPECT_EQ(floor_value(-0.5L), -1.0L);
   EXPECT_EQ(floor_value(9.99L), 9.0L);
 }

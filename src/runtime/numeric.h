@@ -2,6 +2,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE__) && defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "runtime/double_double_sine.h"
 #include "runtime/program_end.h"
@@ -23,6 +26,20 @@ inline std::int16_t round_to_int16(Extended value) {
   const Extended rounded = std::rint(value);
   if (!(rounded >= -32768.0L && rounded <= 32767.0L)) throw RuntimeError(kOverflow);
   return static_cast<std::int16_t>(rounded);
+}
+
+// The same for a single, which every point of the display statements is. On x86-64 one
+// cvtss2si rounds it in SSE's rounding mode, to nearest with ties to even like the x87's,
+// which nothing changes either; a NaN, an infinity or a value beyond the 32-bit range gives
+// its "integer indefinite", the most negative value, which fails the range check as it should.
+inline std::int16_t round_to_int16(float value) {
+#if defined(__SSE__) && defined(__x86_64__)
+  const int rounded = _mm_cvtss_si32(_mm_set_ss(value));
+  if (rounded < -32768 || rounded > 32767) throw RuntimeError(kOverflow);
+  return static_cast<std::int16_t>(rounded);
+#else
+  return round_to_int16(Extended{value});
+#endif
 }
 
 // The largest whole number not above the value, kept as a floating value (-0.5 gives -1).

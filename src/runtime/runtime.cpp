@@ -148,8 +148,8 @@ void Runtime::play(std::string_view music) {
 
 // ---- Break check and the end of the program ------------------------------------------------
 
-void Runtime::break_check() {
-  switch (m_machine.take_control()) {
+void Runtime::act_on(Control control) {
+  switch (control) {
     case Control::None:
       return;
     case Control::Pause:
@@ -159,9 +159,9 @@ void Runtime::break_check() {
           m_machine.read_key();
           return;
         }
-        const Control control = m_machine.take_control();
-        if (control == Control::Pause) return;
-        if (control == Control::Break) break;
+        const Control next = m_machine.take_control();
+        if (next == Control::Pause) return;
+        if (next == Control::Break) break;
       }
       [[fallthrough]];
     case Control::Break:

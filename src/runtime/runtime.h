@@ -42,13 +42,20 @@ class Runtime {
 
   // Ends the program normally: sound off, start-up text mode, exit code 0.
   [[noreturn]] void end_program();
-  // Acts on the break and pause keys.
-  void break_check();
+  // Acts on the break and pause keys. Every statement pays for it, so asking the machine is
+  // inline and acting on a request is not.
+  void break_check() {
+    const Control control = m_machine.take_control();
+    if (control != Control::None) [[unlikely]]
+      act_on(control);
+  }
 
   const Display& display() const { return m_display; }
   Machine& machine() { return m_machine; }
 
  private:
+  // The break or the pause that the break check found.
+  void act_on(Control control);
   // Shows the page on view when a statement may have changed it.
   void show_if_on_view();
   void show();
