@@ -107,6 +107,22 @@ void Display::line(int x1, int y1, int x2, int y2, int colour) {
   // (position >> 40) minor strides into the page: two counters that only add, so no pixel
   // waits for the one before it.
   const std::ptrdiff_t start = y * width + x - offset * minor_stride;
+  if (!x_major) {
+    // Steep lines step one pixel sideways, so both counters fit in one: the page index in
+    // the upper bits, the offset's fraction in the 40 below, one addition a pixel. Stepping
+    // left, the offset is subtracted: -floor(p / 2^40) is floor((2^40 - 1 - p) / 2^40).
+    constexpr std::int64_t kOne = std::int64_t{1} << kFractionBits;
+    const auto fraction = static_cast<std::int64_t>(position);
+    std::int64_t index = start * kOne + (walk.minor_sign > 0 ? fraction : kOne - 1 - fraction);
+    const std::int64_t step =
+        major_stride * kOne + walk.minor_sign * static_cast<std::int64_t>(increment);
+#pragma GCC unroll 4
+    for (std::int64_t i = first; i <= last; ++i) {
+      page[index >> kFractionBits] = value;
+      index += step;
+    }
+    return;
+  }
   std::ptrdiff_t along = start;
 #pragma GCC unroll 4
   for (std::int64_t i = first; i <= last; ++i) {
