@@ -73,6 +73,19 @@ TEST(SineCosine, EdgesAreTheLibrarys) {
   EXPECT_EQ(cosine(0.5L), sine_cosine(0.5L).cosine);
 }
 
+#if KELMORI_X87_SINE_COSINE
+// The last angle's answer is kept: asking again, or for two angles in turn, gives each angle
+// exactly what computing it afresh gives.
+TEST(SineCosine, AnAngleAskedForAgainGetsItsOwnAnswer) {
+  for (const Extended x : {3.0L, 3.0L, 9.5L, 3.0L, 9.5L, 9.5L, -3.0L}) {
+    const SineCosine kept = sine_cosine(x);
+    const SineCosine afresh = x87::reduced_sine_cosine(x);
+    EXPECT_EQ(kept.sine, afresh.sine) << static_cast<double>(x);
+    EXPECT_EQ(kept.cosine, afresh.cosine) << static_cast<double>(x);
+  }
+}
+#endif
+
 // The star and the cube over the first 15 s at 1000 frames a second, and then every 1001st
 // frame of the next four million, where the window at its fastest takes them.
 TEST(SineCosine, TheTurningScenesStoreWhatTheyStoredWithTheLibrary) {

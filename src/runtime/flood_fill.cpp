@@ -2,6 +2,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/display.h"
 #include "runtime/program_end.h"
@@ -12,33 +15,63 @@ namespace {
 // What the fill may paint when paint and border colour are the same: every pixel not of the
 // border colour. Painted pixels are border pixels then, and stop the fill by themselves.
 struct NotBorder {
-  const std::uint8_t* page;
+  std::uint8_t* page;
   int width;
-  std::uint8_t border;
+  std::uint8_t border;  // also the paint
 
   bool operator()(int row, int at) const { return page[row * width + at] != border; }
-  // The last column of the run of fillable pixels through `at`: up to the next border pixel.
-  int run_end(int row, int at) const {
-    const std::uint8_t* start = page + row * width;
-    const void* found = std::memchr(start + at, border, width - at);
-    if (found == nullptr) return width - 1;
-    return static_cast<int>(static_cast<const std::uint8_t*>(found) - start) - 1;
+  // Paints the run of fillable pixels from `left` through `at` up to the next border pixel
+  // and returns its last column. The pixels from `at` on are looked at and painted in one
+  // pass, sixteen at a time where SSE2 has them: the run's end is found in the block that
+  // holds it, and that block is stored back with only the pixels before it painted.
+  int paint_run(int row, int left, int at) const {
+    std::uint8_t* start = page + row * width;
+    if (left < at) std::memset(start + left, border, static_cast<std::size_t>(at - left));
+#if defined(__SSE2__)
+    const __m128i border_pixels = _mm_set1_epi8(static_cast<char>(border));
+    for (; at + 16 <= width; at += 16) {
+      auto* block = reinterpret_cast<__m128i*>(start + at);
+      const __m128i pixels = _mm_loadu_si128(block);
+      const auto found =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(pixels, border_pixels)));
+      if (found == 0) {
+        _mm_storeu_si128(block, border_pixels);
+        continue;
+      }
+      const int end = std::countr_zero(found);
+      const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const __m128i kept = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(end - 1)));
+      _mm_storeu_si128(
+          block, _mm_or_si128(_mm_and_si128(kept, pixels), _mm_andnot_si128(kept, border_pixels)));
+      return at + end - 1;
+    }
+#endif
+    const void* found = std::memchr(start + at, border, static_cast<std::size_t>(width - at));
+    const int end = found == nullptr
+                        ? width
+                        : static_cast<int>(static_cast<const std::uint8_t*>(found) - start);
+    std::memset(start + at, border, static_cast<std::size_t>(end - at));
+    return end - 1;
   }
 };
 
 // Otherwise: every pixel neither of the border colour nor painted already.
 struct NotBorderNorVisited {
-  const std::uint8_t* page;
-  const std::uint8_t* visited;
+  std::uint8_t* page;
+  std::uint8_t* visited;
   int width;
   std::uint8_t border;
+  std::uint8_t paint;
 
   bool operator()(int row, int at) const {
     const int i = row * width + at;
     return page[i] != border && visited[i] == 0;
   }
-  int run_end(int row, int at) const {
+  int paint_run(int row, int left, int at) const {
     while (at < width - 1 && (*this)(row, at + 1)) ++at;
+    const auto count = static_cast<std::size_t>(at - left + 1);
+    std::memset(page + row * width + left, paint, count);
+    std::memset(visited + row * width + left, 1, count);
     return at;
   }
 };
@@ -50,9 +83,9 @@ struct NotBorderNorVisited {
 // run on in the same direction, and back the other way over the part that reaches past the
 // old run, where the area may turn a corner. Rows are scanned only next to painted runs, so
 // each pixel is looked at about twice.
-template <typename Fillable, typename Paint>
+template <typename Fillable>
 void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::size_t stack_limit,
-                const Fillable& fillable, const Paint& paint) {
+                const Fillable& fillable) {
   // The stack's entries live in `stack`, its top in a local: pushing and popping touch no
   // more memory than the entry itself.
   std::size_t top = 0;
@@ -94,8 +127,7 @@ void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::siz
   };
 
   const int left = left_end(y, x);
-  const int right = fillable.run_end(y, x);
-  paint(y, left, right);
+  const int right = fillable.paint_run(y, left, x);
   push(y, left, right, -1);
   push(y, left, right, +1);
 
@@ -110,8 +142,7 @@ void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::siz
         run_left = ++at;
         continue;
       }
-      const int run_right = fillable.run_end(row, at);
-      paint(row, run_left, run_right);
+      const int run_right = fillable.paint_run(row, run_left, at);
       push(row, run_left, run_right, span.direction);
       if (run_left < span.left) push_back_over(span, row, run_left, span.left - 1);
       if (run_right > span.right) push_back_over(span, row, span.right + 1, run_right);
@@ -135,23 +166,15 @@ void Display::flood_fill(int x, int y, int paint, std::optional<int> border) {
   std::uint8_t* page = work();
   if (page[y * width + x] == border_value) return;
 
-  const auto paint_run = [&](int row, int left, int right) {
-    std::memset(page + row * width + left, paint_value, right - left + 1);
-  };
   if (paint_value == border_value) {
-    fill_spans(x, y, height, m_fill_stack, m_fill_stack_limit, NotBorder{page, width, border_value},
-               paint_run);
+    fill_spans(x, y, height, m_fill_stack, m_fill_stack_limit,
+               NotBorder{page, width, border_value});
     return;
   }
   // A visited mask keeps painted pixels from being filled again.
   m_fill_visited.assign(page_size(), 0);
-  std::uint8_t* visited = m_fill_visited.data();
   fill_spans(x, y, height, m_fill_stack, m_fill_stack_limit,
-             NotBorderNorVisited{page, visited, width, border_value},
-             [&](int row, int left, int right) {
-               paint_run(row, left, right);
-               std::memset(visited + row * width + left, 1, right - left + 1);
-             });
+             NotBorderNorVisited{page, m_fill_visited.data(), width, border_value, paint_value});
 }
 
 }  // namespace kelmori

@@ -80,16 +80,8 @@ inline SineCosine fsincos(Extended x) {
   return {sine, cosine};
 }
 
-}  // namespace x87
-#endif
-
-// As accurate as the C library's sinl and cosl (within about one unit in the last place of
-// the extended format), several times faster on x87: the angle is reduced to within pi/4 of
-// 0 against a 144-bit pi/2, exactly enough for the whole range the scenes reach, and FSINCOS
-// does the rest. Beyond 2^24 radians, and where there is no x87, the C library's functions;
-// where long double is binary128 in software, double-double arithmetic up to 2^20 radians.
-inline SineCosine sine_cosine(Extended x) {
-#if KELMORI_X87_SINE_COSINE
+// The sine and cosine by the FPU, the angle reduced first where it lies beyond pi/4.
+inline SineCosine reduced_sine_cosine(Extended x) {
   constexpr Extended kQuarterPi = 0xc90fdaa22168c235p-64L;
   constexpr Extended kTwoOverPi = 0xa2f9836e4e44152ap-64L;
   // pi/2 as the sum of three parts; the first two have 40 significant bits, so that their
@@ -122,6 +114,28 @@ inline SineCosine sine_cosine(Extended x) {
     default:
       return {-cosine, sine};
   }
+}
+
+}  // namespace x87
+#endif
+
+// As accurate as the C library's sinl and cosl (within about one unit in the last place of
+// the extended format), several times faster on x87: the angle is reduced to within pi/4 of
+// 0 against a 144-bit pi/2, exactly enough for the whole range the scenes reach, and FSINCOS
+// does the rest. Beyond 2^24 radians, and where there is no x87, the C library's functions;
+// where long double is binary128 in software, double-double arithmetic up to 2^20 radians.
+inline SineCosine sine_cosine(Extended x) {
+#if KELMORI_X87_SINE_COSINE
+  // Zero, of either sign, is its own sine; the FPU gives the same.
+  if (x == 0) return {x, 1};
+  // A scene may ask again for the angle it just asked for (the cube turns about two axes by
+  // the same angle): the last angle and its result are kept, one pair for each thread.
+  static thread_local Extended last_angle = NAN;
+  static thread_local SineCosine last_result;
+  if (x == last_angle) return last_result;
+  last_angle = x;
+  last_result = x87::reduced_sine_cosine(x);
+  return last_result;
 #elif LDBL_MANT_DIG == 113
   // binary128 in software: double-double arithmetic, some three times faster than the C
   // library's sinl and cosl there.
