@@ -20,6 +20,8 @@ struct NotBorder {
   std::uint8_t border;  // also the paint
 
   bool operator()(int row, int at) const { return page[row * width + at] != border; }
+  // Asks the cache for a row the fill will most likely scan next.
+  void prefetch(int row, int at) const { __builtin_prefetch(page + row * width + at); }
   // Paints the run of fillable pixels from `left` through `at` up to the next border pixel
   // and returns its last column. The pixels from `at` on are looked at and painted in one
   // pass, sixteen at a time where SSE2 has them: the run's end is found in the block that
@@ -67,6 +69,7 @@ struct NotBorderNorVisited {
     const int i = row * width + at;
     return page[i] != border && visited[i] == 0;
   }
+  void prefetch(int, int) const {}
   int paint_run(int row, int left, int at) const {
     while (at < width - 1 && (*this)(row, at + 1)) ++at;
     const auto count = static_cast<std::size_t>(at - left + 1);
@@ -134,6 +137,11 @@ void fill_spans(int x, int y, int height, std::vector<FillSpan>& stack, std::siz
   while (top > 0) {
     const FillSpan span = stack[--top];
     const int row = span.row + span.direction;
+    // The run found in this row will most likely go on to the row after it: that row's
+    // pixels come from the second-level cache while this one is scanned.
+    if (const int ahead = row + span.direction; ahead >= 0 && ahead < height) {
+      fillable.prefetch(ahead, span.left);
+    }
     int at = span.left;
     // Only the run through the old run's left end can reach further left.
     int run_left = fillable(row, at) ? left_end(row, at) : at;
