@@ -69,6 +69,7 @@ DemoTimeline survey_timeline(VirtualMachine::Settings settings) {
   timeline.length = machine.now();
   timeline.part_starts.fill(timeline.length);
   std::copy_n(machine.m_starts.begin(), machine.m_found, timeline.part_starts.begin());
+  timeline.tone_changes = machine.tone_changes();
   return timeline;
 }
 

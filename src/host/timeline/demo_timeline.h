@@ -4,6 +4,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/timeline/seek_key.h"
 #include "host/virtual_time/virtual_machine.h"
@@ -23,6 +24,8 @@ struct DemoTimeline {
   std::int64_t length = 0;
   // A part the run does not reach (after a break, say) begins at `length`.
   std::array<std::int64_t, kParts> part_starts{};
+  // The tone changes of the whole run, for a host that makes the tone's marks ahead.
+  std::vector<ToneChange> tone_changes;
 
   Part part_at(std::int64_t counts) const;
 };

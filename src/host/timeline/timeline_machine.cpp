@@ -1,15 +1,18 @@
 #include "host/timeline/timeline_machine.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "runtime/timing.h"
 
 namespace kelmori {
 
 TimelineMachine::TimelineMachine(SeekableMachine& real, int fps, const ToneSettings& tone,
-                                 std::int64_t from)
-    : m_real(real), m_fps(fps), m_tone(tone) {
+                                 std::int64_t from, ToneMarks* tone_marks)
+    : m_real(real),
+      m_fps(fps),
+      m_tone(tone),
+      m_own_tone_marks(tone),
+      m_tone_marks(tone_marks != nullptr ? *tone_marks : m_own_tone_marks) {
   // A start from the very beginning needs no virtual part: real time from the first statement.
   if (from > 0) m_requested = from;
   m_heading = from;
@@ -89,9 +92,8 @@ void TimelineMachine::hand_over(bool in_wait) {
   const std::int64_t now = m_virtual->now();
   // The tone output as the recorder makes it up to this moment, so the sound goes on from
   // the recorder's sample here, mid-note if need be.
-  ToneSynth synth(m_tone);
   const std::int64_t sample = sample_at(now, m_tone.sample_rate);
-  render_tone(synth, sample);
+  const ToneSynth synth = m_tone_marks.at(m_virtual->tone_changes(), sample);
 
   const FrameView picture = m_virtual->on_view();
   Handover handover;
@@ -106,47 +108,6 @@ void TimelineMachine::hand_over(bool in_wait) {
   m_virtual.reset();
   m_on_real_time = true;
   ++m_arrivals;
-}
-
-void TimelineMachine::render_tone(ToneSynth& synth, std::int64_t sample) {
-  const std::vector<ToneChange>& changes = m_virtual->tone_changes();
-  // The changes this run shares with the ones known; past a difference (none is expected,
-  // the runs being the same program) what is known is forgotten.
-  const std::size_t shared = static_cast<std::size_t>(
-      std::mismatch(changes.begin(), changes.end(), m_tone_changes.begin(), m_tone_changes.end())
-          .first -
-      changes.begin());
-  if (shared < m_tone_changes.size() && shared < changes.size()) {
-    m_tone_changes.resize(shared);
-    m_tone_after.erase(m_tone_after.begin() + static_cast<std::ptrdiff_t>(shared),
-                       m_tone_after.end());
-  }
-  // Every change of the run is at or before its moment, so the last shared one is too.
-  std::size_t next = 0;
-  std::int64_t made = 0;
-  if (shared > 0) {
-    synth = m_tone_after[shared - 1];
-    made = sample_at(changes[shared - 1].at, m_tone.sample_rate);
-    next = shared;
-  }
-  std::vector<std::int16_t> scratch(4096);
-  const auto render_to = [&](std::int64_t end) {
-    while (made < end) {
-      const auto count = static_cast<std::size_t>(
-          std::min<std::int64_t>(end - made, static_cast<std::int64_t>(scratch.size())));
-      synth.render(scratch.data(), count);
-      made += static_cast<std::int64_t>(count);
-    }
-  };
-  for (; next < changes.size(); ++next) {
-    render_to(sample_at(changes[next].at, m_tone.sample_rate));
-    synth.set_divisor(changes[next].divisor);
-    if (next == m_tone_changes.size()) {
-      m_tone_changes.push_back(changes[next]);
-      m_tone_after.push_back(synth);
-    }
-  }
-  render_to(sample);
 }
 
 bool TimelineMachine::take_pending_pause() {

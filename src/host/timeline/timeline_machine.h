@@ -4,10 +4,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include "host/timeline/demo_timeline.h"
 #include "host/timeline/seekable_machine.h"
+#include "host/timeline/tone_marks.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 
@@ -25,8 +25,10 @@ class TimelineMachine : public Machine {
  public:
   // `fps` is the frame rate of the virtual part of a run (the recorder's, for its frames),
   // `tone` the sound's settings, `from` the moment of the first run (0: the program's start,
-  // on real time from the first statement on).
-  TimelineMachine(SeekableMachine& real, int fps, const ToneSettings& tone, std::int64_t from = 0);
+  // on real time from the first statement on). `tone_marks`, made with the same settings,
+  // may be a host's own that outlives this machine (its own otherwise).
+  TimelineMachine(SeekableMachine& real, int fps, const ToneSettings& tone, std::int64_t from = 0,
+                  ToneMarks* tone_marks = nullptr);
 
   // Runs `program` until it ends and returns its exit code; each seek starts it again.
   int run(const std::function<void(Runtime&)>& program);
@@ -64,12 +66,12 @@ class TimelineMachine : public Machine {
   // program next spends time, once the picture of the new moment is on view.
   bool take_pending_pause();
   Control track_pause(Control control);
-  // The tone output up to `sample` of the run now handing over, in `synth`.
-  void render_tone(ToneSynth& synth, std::int64_t sample);
 
   SeekableMachine& m_real;
   const int m_fps;
   const ToneSettings m_tone;
+  ToneMarks m_own_tone_marks;
+  ToneMarks& m_tone_marks;  // where a hand-over's tone starts from
   MusicPlayer* m_player = nullptr;
 
   // The program's thread's own.
@@ -80,11 +82,6 @@ class TimelineMachine : public Machine {
   bool m_pause_pending = false;             // to be injected where time is next spent
   bool m_inject_pause = false;              // the next break check sees the pause key
   bool m_frame_due = false;                 // real time has the program but not its frame yet
-  // The tone changes runs have made so far and the tone output's state just after each:
-  // every run makes the same ones up to its moment, so a hand-over renders the tone from
-  // the last change before its moment rather than from the start.
-  std::vector<ToneChange> m_tone_changes;
-  std::vector<ToneSynth> m_tone_after;
 
   std::mutex m_mutex;
   std::optional<std::int64_t> m_requested;  // the latest seek not yet begun

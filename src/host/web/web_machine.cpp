@@ -1,6 +1,7 @@
 #include "host/web/web_machine.h"
 
-#include "host/sound/time_of_day.h"
+#include <utility>
+
 #include "host/web/page_bridge.h"
 #include "runtime/timing.h"
 
@@ -16,13 +17,13 @@ constexpr double kTimerGrainMs = 4;
 
 }  // namespace
 
-WebMachine::WebMachine(Pacing pacing, PageClock& page_clock)
+WebMachine::WebMachine(Pacing pacing, PageClock& page_clock, std::int64_t start_time_of_day)
     : m_pacing(pacing),
       m_page_clock(page_clock),
       m_clock([&page_clock] { return page_clock.steady_now(); }),
       m_drive(
           m_clock, [this] { after_music_tick(); }, [] { page::wake(); }),
-      m_start_time_of_day(local_time_of_day()) {}
+      m_start_time_of_day(start_time_of_day) {}
 
 std::int64_t WebMachine::system_ticks() {
   return m_clock.counts() / kCountsPerSystemTick;
@@ -138,6 +139,7 @@ void WebMachine::cut_short() {
 }
 
 void WebMachine::resume(const Handover& handover) {
+  if (m_before_real_time) std::exchange(m_before_real_time, nullptr)();
   m_cut_short = false;
   m_clock.restart_at(handover.counts);
   if (handover.picture != nullptr) keep(*handover.picture);

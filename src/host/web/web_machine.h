@@ -20,7 +20,8 @@ namespace kelmori {
 // one at start. The page's side (animation frames, keys, the sound, a seek) calls in between.
 class WebMachine : public SeekableMachine {
  public:
-  WebMachine(Pacing pacing, PageClock& page_clock);
+  // `start_time_of_day`: the time of day at the program's start, in system ticks.
+  WebMachine(Pacing pacing, PageClock& page_clock, std::int64_t start_time_of_day);
 
   // The program's side.
   std::int64_t start_time_of_day() override { return m_start_time_of_day; }
@@ -37,6 +38,9 @@ class WebMachine : public SeekableMachine {
   std::int64_t now() override { return m_clock.counts(); }
   void cut_short() override;
   void resume(const Handover& handover) override;
+  // Called once, at the next hand-over, before real time takes over: a page that ran the
+  // demo to its moment before the gesture waits for it there.
+  void before_real_time(std::function<void()> wait) { m_before_real_time = std::move(wait); }
 
   // The page's side.
   void key_down(const KeyAction& action);
@@ -83,6 +87,7 @@ class WebMachine : public SeekableMachine {
   std::uint64_t m_page_copies = 0;
   double m_last_yield_ms = 0;
   std::int64_t m_hold_at = -1;
+  std::function<void()> m_before_real_time;
 };
 
 }  // namespace kelmori

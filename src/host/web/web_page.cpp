@@ -36,12 +36,19 @@ EM_BOOL on_animation_frame(double, void* user) {
 
 }  // namespace
 
-WebPage::WebPage(PageSettings settings) : m_settings(std::move(settings)) {
+WebPage::WebPage(PageSettings settings)
+    : m_settings(std::move(settings)),
+      m_start_time_of_day(local_time_of_day()),
+      m_tone_marks(m_settings.options.tone()) {
   VirtualMachine::Settings run;
   run.fps = m_settings.options.fps;
-  run.start_time_of_day = local_time_of_day();
+  run.start_time_of_day = m_start_time_of_day;
   m_demo = survey_timeline(run);
   resolve_page_moment(m_settings, m_demo.length);
+  // The tone's state at each change of the tune, so that no seek renders the tune from its
+  // start.
+  m_tone_marks.at(m_demo.tone_changes,
+                  sample_at(m_demo.length, m_settings.options.tone().sample_rate));
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, on_key_down);
   emscripten_set_visibilitychange_callback(this, EM_FALSE, on_visibility);
   emscripten_request_animation_frame_loop(on_animation_frame, this);
@@ -50,28 +57,48 @@ WebPage::WebPage(PageSettings settings) : m_settings(std::move(settings)) {
 void WebPage::run() {
   for (const std::string& line : m_settings.notices) page::notice(line);
   page::want_sound(!m_settings.options.mute);
+  // With ?t= the first run goes to its moment on virtual time as the page loads, and waits
+  // there for the gesture, which then only hands it over to real time.
+  bool ahead = m_settings.options.from.value_or(0) > 0;
   for (;;) {
-    while (!m_start_requested) page::sleep_until_woken();
-    m_start_requested = false;
-    m_state = State::Running;
-    page::started();
-    m_exit_code = play_once();
+    if (!ahead) wait_for_start();
+    m_exit_code = play_once(ahead);
+    ahead = false;
     m_state = State::Ended;
     m_sound.reset();
     page::ended(m_exit_code);
   }
 }
 
-int WebPage::play_once() {
-  m_machine.emplace(pacing_of(m_settings.options), m_clock);
-  m_presenter.reset();
+void WebPage::wait_for_start() {
+  while (!m_start_requested) page::sleep_until_woken();
+  m_start_requested = false;
+}
+
+void WebPage::start_playing() {
+  m_state = State::Running;
+  page::started();
   const int rate = m_settings.options.mute ? 0 : page::audio_rate();
   m_sound.emplace(m_settings.options.tone(), rate, m_machine->music_drive(), m_clock);
+}
+
+int WebPage::play_once(bool ahead) {
+  m_machine.emplace(pacing_of(m_settings.options), m_clock, m_start_time_of_day);
+  m_presenter.reset();
   // The demo's own time: ?t= and the seek keys run it on virtual time to the moment.
   const std::int64_t from = m_start_from.value_or(m_settings.options.from.value_or(0));
   m_start_from.reset();
-  m_timeline.emplace(*m_machine, m_settings.options.fps, m_settings.options.tone(), from);
+  m_timeline.emplace(*m_machine, m_settings.options.fps, m_settings.options.tone(), from,
+                     &m_tone_marks);
   m_position_until_ms = -1;
+  if (ahead) {
+    m_machine->before_real_time([this] {
+      wait_for_start();
+      start_playing();
+    });
+  } else {
+    start_playing();
+  }
   return m_timeline->run(title_sequence);
 }
 

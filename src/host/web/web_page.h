@@ -6,6 +6,7 @@
 #include "host/keyboard/key_action.h"
 #include "host/timeline/demo_timeline.h"
 #include "host/timeline/timeline_machine.h"
+#include "host/timeline/tone_marks.h"
 #include "host/web/page_clock.h"
 #include "host/web/page_settings.h"
 #include "host/web/web_machine.h"
@@ -44,7 +45,11 @@ class WebPage {
   const WebPresenter& presenter() const { return m_presenter; }
 
  private:
-  int play_once();
+  void wait_for_start();
+  // The start screen goes and the sound opens.
+  void start_playing();
+  // `ahead`: the run goes to its moment now and waits there for the start.
+  int play_once(bool ahead);
   void seek(SeekKey key);
 
   PageSettings m_settings;
@@ -52,13 +57,16 @@ class WebPage {
   State m_state = State::Waiting;
   bool m_start_requested = false;
   int m_exit_code = 0;
+  // Every run starts at the time of day the page loaded at, the survey's, so that where the
+  // parts begin and how long a run lasts hold for each.
+  std::int64_t m_start_time_of_day;
   // Where the parts begin and how long a run lasts, found on virtual time as the page loads.
   DemoTimeline m_demo;
+  ToneMarks m_tone_marks;
   std::optional<WebMachine> m_machine;
   std::optional<TimelineMachine> m_timeline;
-  double m_position_until_ms = -1;
-  std::optional<std::int64_t> m_start_from;  // the next start's moment, when not the address's  //
-                                             // the position line shows until then, after a seek
+  double m_position_until_ms = -1;           // the position line shows until then, after a seek
+  std::optional<std::int64_t> m_start_from;  // the next start's moment, when not the address's
   std::optional<WebSound> m_sound;
   WebPresenter m_presenter;
   std::uint64_t m_frames_shown = 0;
