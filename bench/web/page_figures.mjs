@@ -1,7 +1,8 @@
 // The page's figures in headless Chromium: the site's size as a browser loads it (gzip), the
 // time from the gesture to the first frame on the canvas, the same from the worst moment to
-// seek to (the demo run there on virtual time first), a seek key's time to its new frame, and
-// the main thread's busy time at the default pacing while the star turns.
+// seek to (the demo run there on virtual time first), the seek keys' times to their new
+// frames over the run, and the main thread's busy time at the default pacing while the star
+// turns.
 //
 //   node bench/web/page_figures.mjs [SITE_DIR] [LOADS]
 import { readFileSync } from 'node:fs';
@@ -50,33 +51,41 @@ for (let load = 0; load < loads; ++load) {
   await opened.close();
 }
 
-// The worst seek: to 66.5 s, the latest moment with a frame slot of the closing screen before
-// its last pause, which the native benchmark finds its worst case. From the gesture with ?t=,
-// and from the Left key at the end of the run (to 5 s before it) to the animation frame that
-// shows the new picture.
+// The seeks. The worst moment to seek to is 66.5 s, the latest with a frame slot of the
+// closing screen before its last pause (the native benchmark finds it so): the program runs
+// there from its start on virtual time. From the gesture with ?t=66.5 to its first frame;
+// and each seek key to the animation frame that shows its new picture: Left and Right
+// between 61.5 s and 66.5 s, then Home and Right every 5 s across the run.
 const seekDelays = [];
-const keyDelays = [];
+const keyDelays = [];  // { key, to, ms }
 for (let load = 0; load < loads; ++load) {
   const opened = await startedPage(800, '?t=66.5&mute');
   const { gestureAt, firstFrameAt } = await opened.page.evaluate(() => kelmoriTest.status());
   seekDelays.push(firstFrameAt - gestureAt);
-  await opened.page.waitForFunction(() => kelmoriTest.status().elapsed >= 69, waitLong);
-  keyDelays.push(await opened.page.evaluate(() => new Promise(resolve => {
+  // The key's new picture is the first one shown at least 3 s from where the demo stood.
+  const seek = key => opened.page.evaluate(key => new Promise(resolve => {
     const shown = Module._kelmori_test_frames_shown();
+    const before = Module._kelmori_test_elapsed();
     const from = performance.now();
-    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft' }));
+    document.dispatchEvent(new KeyboardEvent('keydown', { key }));
     const look = () => {
-      if (Module._kelmori_test_frames_shown() > shown && Module._kelmori_test_elapsed() < 66) {
-        resolve(performance.now() - from);
+      const to = Module._kelmori_test_elapsed();
+      if (Module._kelmori_test_frames_shown() > shown && Math.abs(to - before) >= 3) {
+        resolve({ key, to, ms: performance.now() - from });
       } else {
         requestAnimationFrame(look);
       }
     };
     requestAnimationFrame(look);
-  })));
+  }), key);
+  for (let pair = 0; pair < 5; ++pair) {
+    await seek('ArrowLeft');
+    keyDelays.push(await seek('ArrowRight'));
+  }
+  await seek('Home');
+  for (let step = 0; step < 13; ++step) keyDelays.push(await seek('ArrowRight'));
   await opened.close();
 }
-
 // Busy time: the main thread's task time over wall time while the star turns (from 26 s to
 // 40 s of the demo's clock; the scene lasts a little over 15 s from about 25 s), in a 1280x960
 // viewport.
@@ -100,11 +109,15 @@ const busy = (100 * (to.busy - from.busy)) / seconds;
 const script = (100 * (to.script - from.script)) / seconds;
 const ms = value => value.toFixed(1);
 console.log(`site as loaded: ${files.join('; ')}`);
+console.log(`seek keys, the moment reached in s and the time to its frame in ms: ${keyDelays.map(seek => `${seek.to.toFixed(1)} ${seek.ms.toFixed(0)}`).join(', ')}`);
 console.log(`| the page | figure | target |`);
 console.log(`|---|---:|---|`);
 console.log(`| the whole site, gzip-compressed | ${(total / 1000).toFixed(1)} kB | ≤ 150 kB: ${total <= 150_000 ? 'met' : 'not met'} |`);
 console.log(`| gesture to first frame on the canvas (median of ${loads}; ${ms(Math.min(...delays))} to ${ms(Math.max(...delays))} ms) | ${ms(median(delays))} ms | ≤ 100 ms: ${median(delays) <= 100 ? 'met' : 'not met'} |`);
+const keyMs = keyDelays.map(seek => seek.ms);
+const worstKey = keyDelays.reduce((worst, seek) => (seek.ms > worst.ms ? seek : worst));
+const toWorst = keyDelays.filter(seek => seek.to >= 66).map(seek => seek.ms);
 console.log(`| a seek to 66.5 s: the gesture with ?t=66.5 to its first frame (median of ${loads}; ${ms(Math.min(...seekDelays))} to ${ms(Math.max(...seekDelays))} ms) | ${ms(median(seekDelays))} ms | ≤ 100 ms: ${Math.max(...seekDelays) <= 100 ? 'met' : 'not met'} |`);
-console.log(`| a seek key at 69 s (Left, to 64 s) to its new frame on the canvas (median of ${loads}; ${ms(Math.min(...keyDelays))} to ${ms(Math.max(...keyDelays))} ms) | ${ms(median(keyDelays))} ms | ≤ 100 ms: ${Math.max(...keyDelays) <= 100 ? 'met' : 'not met'} |`);
+console.log(`| a seek key to its new frame on the canvas, worst of ${keyMs.length} over the run (at ${worstKey.to.toFixed(1)} s; median ${ms(median(keyMs))} ms; to 66.5 s: median ${ms(median(toWorst))}, ${ms(Math.min(...toWorst))} to ${ms(Math.max(...toWorst))} ms) | ${ms(worstKey.ms)} ms | ≤ 100 ms: ${worstKey.ms <= 100 ? 'met' : 'not met'} |`);
 console.log(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
 console.log(`of which script (the program, its sound, the page's JavaScript): ${script.toFixed(1)} %`);
