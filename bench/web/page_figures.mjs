@@ -86,6 +86,7 @@ for (let load = 0; load < loads; ++load) {
   for (let step = 0; step < 13; ++step) keyDelays.push(await seek('ArrowRight'));
   await opened.close();
 }
+
 // Busy time: the main thread's task time over wall time while the star turns (from 26 s to
 // 40 s of the demo's clock; the scene lasts a little over 15 s from about 25 s), in a 1280x960
 // viewport.
