@@ -70,7 +70,7 @@ class Display {
   void print_on(std::uint8_t* page, std::string_view text, bool line_end);
   void new_line(std::uint8_t* page);
   void scroll_window(std::uint8_t* page);
-  void draw_glyph(std::uint8_t* page, int row, int column, std::uint8_t code);
+  void draw_glyphs(std::uint8_t* page, int row, int column, std::string_view text);
 
   ScreenMode m_mode;
   int m_work_page = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -48,15 +49,20 @@ void Display::print_on(std::uint8_t* page, std::string_view text, bool line_end)
   const std::size_t room =
       m_past_last_column ? 0 : static_cast<std::size_t>(columns - m_column + 1);
   if (text.size() > room && m_column != 1) new_line(page);
-  for (const char c : text) {
+  while (!text.empty()) {
     if (m_past_last_column) new_line(page);
-    draw_glyph(page, m_row, m_column, static_cast<std::uint8_t>(c));
+    // The characters that go on this row, up to its last column, drawn together.
+    const auto count = std::min(text.size(), static_cast<std::size_t>(columns - m_column + 1));
+    draw_glyphs(page, m_row, m_column, text.substr(0, count));
+    text.remove_prefix(count);
     // A character in the last column leaves the cursor there; the next one, or the closing
     // new line, moves on to the next row, once.
-    if (m_column == columns) {
+    const int last = m_column + static_cast<int>(count) - 1;
+    if (last == columns) {
+      m_column = columns;
       m_past_last_column = true;
     } else {
-      ++m_column;
+      m_column = last + 1;
     }
   }
   if (line_end) new_line(page);
@@ -81,14 +87,21 @@ void Display::scroll_window(std::uint8_t* page) {
   std::memset(page + window_bytes - row_bytes, kBackground, row_bytes);
 }
 
-void Display::draw_glyph(std::uint8_t* page, int row, int column, std::uint8_t code) {
+// The cells of one row of text, drawn a pixel row at a time across all of them, so that the
+// stores of each pixel row go one after another along the page rather than down it.
+void Display::draw_glyphs(std::uint8_t* page, int row, int column, std::string_view text) {
   const int width = m_mode.width;
   const int height = m_mode.cell_height;
-  const std::uint8_t* glyph = height == 8 ? font_8x8[code].data() : font_8x16[code].data();
-  std::uint8_t* cell =
+  std::uint8_t* cells =
       page + static_cast<std::ptrdiff_t>(row - 1) * height * width + (column - 1) * 8;
-  for (int y = 0; y < height; ++y, cell += width) {
-    std::memcpy(cell, &kRowPixels[glyph[y]], 8);
+  for (int y = 0; y < height; ++y, cells += width) {
+    std::uint8_t* cell = cells;
+    for (const char c : text) {
+      const auto code = static_cast<std::uint8_t>(c);
+      const std::uint8_t bits = height == 8 ? font_8x8[code][y] : font_8x16[code][y];
+      std::memcpy(cell, &kRowPixels[bits], 8);
+      cell += 8;
+    }
   }
 }
 
