@@ -33,8 +33,10 @@ TEST(Numeric, RoundsToNearestWithTiesToEvenAndFloorsDownward) {
   for (const auto& [value, expected] : rounding) {
     EXPECT_EQ(round_to_int16(value), expected) << static_cast<double>(value);
   }
-  EXPECT_THROW(round_to_int16(32767.5L), RuntimeError);
-  EXPECT_THROW(round_to_int16(-32769.0L), RuntimeError);
+  for (const long double beyond :
+       {32767.5L, -32769.0L, 1e19L, -1e30L, HUGE_VALL, -HUGE_VALL, static_cast<long double>(NAN)}) {
+    EXPECT_THROW(round_to_int16(beyond), RuntimeError) << static_cast<double>(beyond);
+  }
   // Singles, which the display statements take, round the same way by their own path.
   for (const auto& [value, expected] : rounding) {
     EXPECT_EQ(round_to_int16(static_cast<float>(value)), expected) << static_cast<double>(value);

@@ -22,10 +22,21 @@ using Extended = long double;
 // rint rounds in the current rounding mode, which nothing changes from to-nearest-even, so it
 // gives what nearbyint gives; it compiles to one frndint, where nearbyint is a library call
 // that saves and restores the x87 environment to keep the inexact flag, which nothing reads.
+//
+// On x87 one fistp rounds and converts in that same mode; a NaN, an infinity or a value beyond
+// the 64-bit range gives its "integer indefinite", the most negative value, which fails the
+// range check as it should.
 inline std::int16_t round_to_int16(Extended value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  std::int64_t rounded;
+  asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
+  if (rounded < -32768 || rounded > 32767) throw RuntimeError(kOverflow);
+  return static_cast<std::int16_t>(rounded);
+#else
   const Extended rounded = std::rint(value);
   if (!(rounded >= -32768.0L && rounded <= 32767.0L)) throw RuntimeError(kOverflow);
   return static_cast<std::int16_t>(rounded);
+#endif
 }
 
 // The same for a single, which every point of the display statements is. On x86-64 one
