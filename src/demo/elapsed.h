@@ -10,7 +10,7 @@ namespace kelmori {
 // across midnight lasts as long as on any other day.
 inline Extended elapsed_since(Runtime& rt, float start) {
   Extended elapsed = Extended{rt.clock()} - start;
-  if (elapsed < 0) elapsed += clock_day_seconds();
+  if (elapsed < 0) elapsed += Extended{clock_day_seconds()};
   return elapsed;
 }
 

@@ -9,11 +9,36 @@
 #include "runtime/double_double_sine.h"
 #include "runtime/program_end.h"
 
+// WebAssembly has no x87, and its long double is binary128 in software: there the extended
+// format is stood in for by double-double arithmetic, finer still and many times faster.
+#if defined(__wasm__)
+#define KELMORI_DOUBLE_DOUBLE_EXTENDED 1
+#include "runtime/double_double.h"
+#endif
+
 namespace kelmori {
 
 // The scenes' numbers: singles and doubles are stored as float and double, and every
 // expression is evaluated in x87 extended precision (long double on x86-64) and rounded
 // when stored.
+#if KELMORI_DOUBLE_DOUBLE_EXTENDED
+using Extended = DoubleDouble;
+
+inline std::int16_t round_to_int16(Extended value) {
+  const Extended rounded = rint(value);
+  if (!(rounded >= -32768 && rounded <= 32767)) throw RuntimeError(kOverflow);
+  return static_cast<std::int16_t>(static_cast<double>(rounded));
+}
+// A single is a double exactly, and rounds as one.
+inline std::int16_t round_to_int16(float value) {
+  const double rounded = std::rint(static_cast<double>(value));
+  if (!(rounded >= -32768 && rounded <= 32767)) throw RuntimeError(kOverflow);
+  return static_cast<std::int16_t>(rounded);
+}
+inline Extended floor_value(Extended value) {
+  return floor(value);
+}
+#else
 using Extended = long double;
 
 // Round to a 16-bit signed integer, to nearest with ties to even (2.5 gives 2, -2.5 gives -2).
@@ -62,6 +87,7 @@ inline Extended floor_value(Extended value) {
   const Extended nearest = std::rint(value);
   return nearest > value ? nearest - 1 : nearest;
 }
+#endif
 
 // The sine and cosine of one angle in radians, in extended precision.
 struct SineCosine {
@@ -147,6 +173,13 @@ inline SineCosine sine_cosine(Extended x) {
   last_angle = x;
   last_result = x87::reduced_sine_cosine(x);
   return last_result;
+#elif KELMORI_DOUBLE_DOUBLE_EXTENDED
+  if (!(std::fabs(x.hi()) <= double_double::kLargest)) {
+    const long double angle = static_cast<long double>(x);
+    return {Extended{std::sin(angle)}, Extended{std::cos(angle)}};
+  }
+  const double_double::PairSineCosine r = double_double::sine_cosine(x.pair());
+  return {Extended::from_pair(r.sine), Extended::from_pair(r.cosine)};
 #elif LDBL_MANT_DIG == 113
   // binary128 in software: double-double arithmetic, some three times faster than the C
   // library's sinl and cosl there.
