@@ -100,12 +100,8 @@ class DoubleDouble {
     const double third = rest.m_hi / b.m_hi;
     return from_pair(double_double::quick_two_sum(first, second)) + third;
   }
-  friend constexpr DoubleDouble operator/(DoubleDouble a, double b) {
-    return a / DoubleDouble(b);
-  }
-  friend constexpr DoubleDouble operator/(double a, DoubleDouble b) {
-    return DoubleDouble(a) / b;
-  }
+  friend constexpr DoubleDouble operator/(DoubleDouble a, double b) { return a / DoubleDouble(b); }
+  friend constexpr DoubleDouble operator/(double a, DoubleDouble b) { return DoubleDouble(a) / b; }
 
   // A long double operand would be taken to a double silently: mixing the two formats is
   // refused instead.
