@@ -14,9 +14,12 @@ inline std::FILE* out() {
   return file;
 }
 
-template <class T>
-inline T store(const char* file, int line, long double x) {
-  const T stored = static_cast<T>(x);
+// The value is long double natively, the double-double class in WebAssembly: the stored value
+// is its own conversion, the margin taken in long double.
+template <class T, class Value>
+inline T store(const char* file, int line, Value value) {
+  const T stored = static_cast<T>(value);
+  const long double x = static_cast<long double>(value);
   const T inf = std::numeric_limits<T>::infinity();
   const T other = x >= stored ? std::nextafter(stored, inf) : std::nextafter(stored, -inf);
   const long double unit = std::fabs(static_cast<long double>(other) - stored);
@@ -27,7 +30,10 @@ inline T store(const char* file, int line, long double x) {
   return stored;
 }
 
-inline void rounded(long double x, long double result) {
+template <class Value>
+inline void rounded(Value value, Value rounded_value) {
+  const long double x = static_cast<long double>(value);
+  const long double result = static_cast<long double>(rounded_value);
   std::fprintf(out(), "rint %d %.9e\n", static_cast<int>(result),
                static_cast<double>(std::fabs(x - std::floor(x) - 0.5L)));
 }

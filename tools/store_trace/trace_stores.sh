@@ -28,7 +28,8 @@ for file in "$work"/src/demo/*.cpp "$work/src/runtime/clock.h"; do
   sed -i -e "s/static_cast<float>(/kelmori_trace::store<float>(\"$name\", __LINE__, /g" \
          -e "s/static_cast<double>(/kelmori_trace::store<double>(\"$name\", __LINE__, /g" "$file"
 done
-sed -i 's/^\(  const Extended rounded = std::rint(value);\)$/\1\n  kelmori_trace::rounded(value, rounded);/' \
+# (std::rint natively, the double-double class's own rint in WebAssembly.)
+sed -i 's/^\(  const Extended rounded = \(std::\)\?rint(value);\)$/\1\n  kelmori_trace::rounded(value, rounded);/' \
   "$work/src/runtime/numeric.h"
 grep -q kelmori_trace::rounded "$work/src/runtime/numeric.h" ||
   { echo "$0: round_to_int16 has changed shape; trace it by hand" >&2; exit 1; }
@@ -40,7 +41,8 @@ sources=(src/runtime/*.cpp src/demo/*.cpp src/host/command_line/*.cpp
          src/host/record/progress.cpp src/host/record/staged_file.cpp
          src/host/record/wav_writer.cpp src/host/scaling/channel_palette.cpp
          src/host/scaling/plane_scaler.cpp src/host/signals/interrupt.cpp
-         src/host/node/node_main.cpp)
+         src/host/timeline/demo_timeline.cpp src/host/timeline/from_moment.cpp
+         src/host/node/no_terminal.cpp src/host/node/node_main.cpp)
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -Isrc -Igenerated
        -include "$here/store_trace.h")
 clang++ "${flags[@]}" "${sources[@]}" src/host/record/png_file_libpng.cpp -lpng -o native &
