@@ -30,8 +30,8 @@ inline T store(const char* file, int line, Value value) {
   return stored;
 }
 
-template <class Value>
-inline void rounded(Value value, Value rounded_value) {
+template <class Value, class Result>
+inline void rounded(Value value, Result rounded_value) {
   const long double x = static_cast<long double>(value);
   const long double result = static_cast<long double>(rounded_value);
   std::fprintf(out(), "rint %d %.9e\n", static_cast<int>(result),

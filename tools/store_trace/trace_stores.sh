@@ -28,8 +28,9 @@ for file in "$work"/src/demo/*.cpp "$work/src/runtime/clock.h"; do
   sed -i -e "s/static_cast<float>(/kelmori_trace::store<float>(\"$name\", __LINE__, /g" \
          -e "s/static_cast<double>(/kelmori_trace::store<double>(\"$name\", __LINE__, /g" "$file"
 done
-# (std::rint natively, the double-double class's own rint in WebAssembly.)
-sed -i 's/^\(  const Extended rounded = \(std::\)\?rint(value);\)$/\1\n  kelmori_trace::rounded(value, rounded);/' \
+# (One fistp on x87, the double-double class's own rint in WebAssembly.)
+sed -i -e 's/^\(  const Extended rounded = \(std::\)\?rint(value);\)$/\1\n  kelmori_trace::rounded(value, rounded);/' \
+  -e 's/^\(  asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");\)$/\1\n  kelmori_trace::rounded(value, rounded);/' \
   "$work/src/runtime/numeric.h"
 grep -q kelmori_trace::rounded "$work/src/runtime/numeric.h" ||
   { echo "$0: round_to_int16 has changed shape; trace it by hand" >&2; exit 1; }
