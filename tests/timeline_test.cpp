@@ -197,5 +197,24 @@ TEST(Timeline, ThePositionLineGoesOverACopyOnTheTextGrid) {
   }
 }
 
+TEST(Timeline, ThePositionLineShowsUntilTheSeekArrivesAndForAboutASecondAfter) {
+  using std::chrono::milliseconds;
+  const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  PositionLineTimer line;
+  EXPECT_FALSE(line.showing(0, t0));
+  line.seek_asked(0);
+  // A slow seek: still under way 5 s after its key, the line stays.
+  EXPECT_TRUE(line.showing(0, t0 + milliseconds(5000)));
+  // It arrives: the line shows for kPositionLineTime from then.
+  EXPECT_TRUE(line.showing(1, t0 + milliseconds(5100)));
+  EXPECT_TRUE(line.showing(1, t0 + milliseconds(5100) + kPositionLineTime - milliseconds(1)));
+  EXPECT_FALSE(line.showing(1, t0 + milliseconds(5100) + kPositionLineTime));
+  // Another key waits for the next arrival, not the one before it.
+  line.seek_asked(1);
+  EXPECT_TRUE(line.showing(1, t0 + milliseconds(60000)));
+  EXPECT_TRUE(line.showing(2, t0 + milliseconds(60000)));
+  EXPECT_FALSE(line.showing(2, t0 + milliseconds(60000) + kPositionLineTime));
+}
+
 }  // namespace
 }  // namespace kelmori::testing

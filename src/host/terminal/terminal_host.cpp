@@ -121,7 +121,7 @@ int play_in_terminal(const Options& options) {
   std::string message;
   std::string out;
   FirstFrameLog first_frame_log;
-  auto position_until = steady_clock::now();
+  PositionLineTimer position_line;
   std::string position_shown;
   std::vector<std::uint8_t> with_line;
   const auto period = nanoseconds(1'000'000'000 / kPresentHz);
@@ -159,8 +159,10 @@ int play_in_terminal(const Options& options) {
       if (action.quit) quit = true;
       if (quit) break;
       if (action.key.kind == KeyAction::Kind::Seek) {
+        // Counted before the seek: its run may reach real time before the call returns.
+        const std::uint64_t arrivals = timeline.arrivals();
         if (seek_by_key(timeline, action.key.seek, demo_timeline.get())) {
-          position_until = now + kPositionLineTime;
+          position_line.seek_asked(arrivals);
         }
       } else {
         machine.key_down(action.key);
@@ -184,7 +186,7 @@ int play_in_terminal(const Options& options) {
     }
     // After a seek, where the demo stands, over the picture for about a second.
     std::string position;
-    if (have_picture && now < position_until) {
+    if (have_picture && position_line.showing(timeline.arrivals(), now)) {
       position = position_text(timeline.position(), demo_timeline.get());
     }
     if (position != position_shown) {

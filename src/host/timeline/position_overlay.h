@@ -8,8 +8,33 @@
 
 namespace kelmori {
 
-// How long a host shows the position line after a seek.
+// How long a host shows the position line once a seek has arrived.
 inline constexpr std::chrono::milliseconds kPositionLineTime{1200};
+
+// When a host shows the position line: from the seek key until the seek's run has reached real
+// time, however long that takes on a slow machine, then kPositionLineTime more, so that the new
+// moment's picture always carries the line for about a second. `arrivals` is the timeline's
+// count of runs that have reached real time; seek_asked() takes the count from before the seek
+// was asked, since its run may arrive at once.
+class PositionLineTimer {
+ public:
+  void seek_asked(std::uint64_t arrivals) {
+    m_waiting = true;
+    m_arrivals = arrivals;
+  }
+  bool showing(std::uint64_t arrivals, std::chrono::steady_clock::time_point now) {
+    if (m_waiting && arrivals != m_arrivals) {
+      m_waiting = false;
+      m_until = now + kPositionLineTime;
+    }
+    return m_waiting || now < m_until;
+  }
+
+ private:
+  bool m_waiting = false;
+  std::uint64_t m_arrivals = 0;
+  std::chrono::steady_clock::time_point m_until{};
+};
 
 // The picture with a line of text over its bottom left corner, white on a black box, in the
 // machine's own font at the picture's own size: where the host says where the demo stands. It

@@ -109,7 +109,7 @@ int play_in_window(const Options& options) {
   std::vector<std::uint8_t> pixels;
   FrameView view;
   // After a seek, the line that says where the demo stands, for about a second.
-  auto position_until = steady_clock::now();
+  PositionLineTimer position_line;
   std::string position_shown;
   std::vector<std::uint8_t> with_line;
   FirstFrameLog first_frame_log;
@@ -160,8 +160,10 @@ int play_in_window(const Options& options) {
           if (action.kind == KeyAction::Kind::ToggleFullscreen) {
             window->toggle_fullscreen();
           } else if (action.kind == KeyAction::Kind::Seek) {
+            // Counted before the seek: its run may reach real time before the call returns.
+            const std::uint64_t arrivals = timeline.arrivals();
             if (seek_by_key(timeline, action.seek, demo_timeline.get())) {
-              position_until = steady_clock::now() + kPositionLineTime;
+              position_line.seek_asked(arrivals);
             }
           } else {
             machine.key_down(action);
@@ -175,7 +177,7 @@ int play_in_window(const Options& options) {
     if (closed) break;
 
     const bool new_picture = machine.take_frame(pixels, view);
-    if (view.pixels != nullptr && steady_clock::now() < position_until) {
+    if (view.pixels != nullptr && position_line.showing(timeline.arrivals(), steady_clock::now())) {
       const std::string text = position_text(timeline.position(), demo_timeline.get());
       if (new_picture || text != position_shown) {
         window->set_picture(with_position_line(view, text, with_line));
