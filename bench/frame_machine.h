@@ -103,7 +103,7 @@ struct SceneFrame {
 inline constexpr SceneFrame kSceneFrames[] = {
     {"BM_Frame/title", title_sequence, 3.5},
     {"BM_Frame/blob", blob_scene, 5.0},
-    {"BM_Frame/wave_ring", wave_ring_scene, 5.0},
+    {"BM_Frame/star", star_scene, 5.0},
     {"BM_Frame/cube", cube_scene, 5.0},
 };
 

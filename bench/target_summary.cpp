@@ -40,7 +40,7 @@ void TargetSummary::print(std::FILE* out) const {
   const Target targets[] = {
       {"BM_Frame/title", 1.2, "BM_SdlPeer/title"},
       {"BM_Frame/cube", 1.5, "BM_SdlPeer/star"},
-      {"BM_Frame/wave_ring", 3.0, "BM_SdlPeer/star"},
+      {"BM_Frame/star", 3.0, "BM_SdlPeer/star"},
       {"BM_Frame/blob", 4.0, "BM_SdlPeer/star"},
   };
   std::fprintf(out, "\nTargets (BM_MemoryFloor = %.0f ns)\n", floor);

@@ -119,7 +119,7 @@ std::vector<Moment> sweep_moments() {
     if (shown.mode == 7 || (shown.mode == 12 && !closing)) starts.push_back(shown.at);
     closing = closing || shown.mode == 12;
   }
-  const char* names[] = {"title", "blob", "wave ring", "cube", "closing"};
+  const char* names[] = {"title", "blob", "star", "cube", "closing"};
   EXPECT_EQ(starts.size(), 5u);
   for (std::size_t scene = 0; scene + 1 < starts.size() && scene < 4; ++scene) {
     std::vector<SweepMachine::Copy> frames;

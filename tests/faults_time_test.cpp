@@ -22,7 +22,7 @@ constexpr std::int64_t kHung = 300 * kTimerHz;
 
 struct RunShape {
   int exit_code = -1;
-  std::vector<std::int64_t> scene_starts;  // title, blob, wave ring, cube, closing
+  std::vector<std::int64_t> scene_starts;  // title, blob, star, cube, closing
   std::vector<int> frames;                 // page copies of each scene
   std::vector<float> start_clocks;         // the clock at each scene's start
   std::vector<ToneChange> tones;
@@ -85,7 +85,7 @@ TEST(Midnight, TheDemoCompletesAsOnAnyOtherDayWhereverMidnightFalls) {
   const RunShape noon = run_demo(testing::test_settings());
   ASSERT_EQ(noon.exit_code, 0);
   ASSERT_EQ(noon.scene_starts.size(), 5u);
-  const char* names[] = {"title", "blob", "wave ring", "cube", "closing"};
+  const char* names[] = {"title", "blob", "star", "cube", "closing"};
 
   struct Case {
     std::string what;

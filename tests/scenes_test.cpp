@@ -17,7 +17,7 @@ namespace {
 using testing::counts;
 using testing::seconds;
 
-enum class Scene { Title, Blob, WaveRing, Cube, Closing };
+enum class Scene { Title, Blob, Star, Cube, Closing };
 
 const std::string kTitle1 = "Vi fra Kelmori Utd. pr\x91senterer";
 const std::string kTitle2 = "Monokrom gr\x9Bn KU oldschool pis";
@@ -39,7 +39,7 @@ Scene classify(const FrameView& view, Scene previous) {
   if (previous == Scene::Title && centre == corner) return Scene::Title;
   if (previous <= Scene::Blob && centre == 15) return Scene::Blob;
   if (testing::screen_row(view, 1) == kCaption) return Scene::Cube;
-  return Scene::WaveRing;
+  return Scene::Star;
 }
 
 // The whole demo on virtual time, every frame kept, once for all tests here.
@@ -90,7 +90,7 @@ TEST_F(DemoRun, PlaysEveryScene_InOrder_AndEndsWithZero) {
     previous = frame.scene;
     ++frames[frame.scene];
   }
-  for (const Scene scene : {Scene::Title, Scene::Blob, Scene::WaveRing, Scene::Cube}) {
+  for (const Scene scene : {Scene::Title, Scene::Blob, Scene::Star, Scene::Cube}) {
     EXPECT_GT(frames[scene], 500) << static_cast<int>(scene);
   }
   // Ten title seconds, three scenes of fifteen, then the closing screen: a pause of 36 ticks,
@@ -164,12 +164,12 @@ TEST_F(DemoRun, BlobFirstFrameShowsTheRadiiAfterOneUpdate) {
   }
 }
 
-TEST_F(DemoRun, WaveRingFirstFrameHasItsPhaseAlreadyAdvanced) {
+TEST_F(DemoRun, StarFirstFrameHasItsPhaseAlreadyAdvanced) {
   const float pi = 3.1415927f;
   const float s = static_cast<float>(Extended{pi} * 2 / 12);
   const float d = static_cast<float>(Extended{pi} * 6);
   const float phase = 0.01f;
-  const Frame& frame = first(Scene::WaveRing);
+  const Frame& frame = first(Scene::Star);
   EXPECT_EQ(frame.pixel(160, 100), 2);
   for (int k = 1; k <= 12; ++k) {
     const float r = static_cast<float>(std::sin(Extended(k) / d + Extended{phase} * 3) * 30 + 70);
@@ -209,8 +209,8 @@ TEST_F(DemoRun, CubeFirstFrameIsTheUnrotatedModelUnderItsCaption) {
 TEST_F(DemoRun, EverySceneLastsJustOverFifteenSeconds) {
   const double frame = 1.0 / 60;
   const double tick = 65536.0 / kTimerHz;
-  const std::pair<Scene, Scene> links[] = {{Scene::Blob, Scene::WaveRing},
-                                           {Scene::WaveRing, Scene::Cube},
+  const std::pair<Scene, Scene> links[] = {{Scene::Blob, Scene::Star},
+                                           {Scene::Star, Scene::Cube},
                                            {Scene::Cube, Scene::Closing}};
   for (const auto& [scene, next] : links) {
     std::int64_t last = 0;

@@ -18,7 +18,7 @@
 #include "host/sound/tick_clock.h"
 #include "host/window/gpu_signs.h"
 #include "host/window/sdl_keys.h"
-#include "host/real_time/real_time_machine.h"
+#include "host/session/real_time_machine.h"
 #include "runtime/music_player.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"

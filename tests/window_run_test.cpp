@@ -14,7 +14,7 @@
 
 #include "demo/scenes.h"
 #include "demo_run.h"
-#include "host/sound/time_of_day.h"
+#include "host/session/local_time_of_day.h"
 #include "host/timeline/demo_timeline.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"

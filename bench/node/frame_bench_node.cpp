@@ -6,7 +6,7 @@
 //   node kelmori-node-bench.js [SECONDS [SCENE]]
 //
 // Each scene for at least SECONDS (default 0.5); only those whose name holds SCENE, if given
-// (for a profile of one: node --cpu-prof kelmori-node-bench.js 5 wave_ring).
+// (for a profile of one: node --cpu-prof kelmori-node-bench.js 5 star).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

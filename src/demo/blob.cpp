@@ -8,7 +8,7 @@ namespace kelmori {
 
 // A white blob wobbling on green: 24 points around the centre, each moving in and out at its
 // own speed and turning back outside 20 to 80 pixels, filled, with a second outline 30 pixels
-// further out. Fifteen seconds, then the wave ring.
+// further out. Fifteen seconds, then the star.
 void blob_scene(Runtime& rt) {
   const float start = rt.clock();
   rt.clear_screen();
@@ -76,7 +76,7 @@ void blob_scene(Runtime& rt) {
     rt.page_copy(0, 1);
   } while (!(elapsed_since(rt, start) > 15));
 
-  wave_ring_scene(rt);
+  star_scene(rt);
 }
 
 }  // namespace kelmori

@@ -7,7 +7,7 @@ namespace kelmori {
 // end of the program in the closing screen.
 void title_sequence(Runtime& rt);  // the program's entry
 void blob_scene(Runtime& rt);
-void wave_ring_scene(Runtime& rt);
+void star_scene(Runtime& rt);
 void cube_scene(Runtime& rt);  // goes on into the closing screen
 void closing_screen(Runtime& rt);
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/chatter/silenced_stderr.h"
+#include "host/stderr/silenced_stderr.h"
 
 namespace kelmori {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "host/pacing/pacing.h"
-#include "host/real_time/first_frame_log.h"
-#include "host/real_time/program_thread.h"
-#include "host/real_time/real_time_machine.h"
+#include "host/session/pacing.h"
+#include "host/session/first_frame_log.h"
+#include "host/session/program_thread.h"
+#include "host/session/real_time_machine.h"
 #include "host/signals/interrupt.h"
 #include "host/sound/sound_output.h"
 #include "host/terminal/cell_layout.h"

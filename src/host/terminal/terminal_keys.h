@@ -1,5 +1,5 @@
 #pragma once
-#include "host/keyboard/key_action.h"
+#include "host/session/key_action.h"
 #include "host/terminal/key_decoder.h"
 
 namespace kelmori {

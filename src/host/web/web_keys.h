@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/keyboard/key_action.h"
+#include "host/session/key_action.h"
 
 namespace kelmori {
 

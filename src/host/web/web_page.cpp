@@ -3,7 +3,7 @@
 #include <emscripten/html5.h>
 
 #include "demo/scenes.h"
-#include "host/sound/time_of_day.h"
+#include "host/session/local_time_of_day.h"
 #include "host/timeline/position_overlay.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_keys.h"

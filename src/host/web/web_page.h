@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/keyboard/key_action.h"
+#include "host/session/key_action.h"
 #include "host/timeline/demo_timeline.h"
 #include "host/timeline/timeline_machine.h"
 #include "host/timeline/tone_marks.h"

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/chatter/silenced_stderr.h"
-#include "host/real_time/first_frame_log.h"
-#include "host/real_time/program_thread.h"
-#include "host/real_time/real_time_machine.h"
+#include "host/stderr/silenced_stderr.h"
+#include "host/session/first_frame_log.h"
+#include "host/session/program_thread.h"
+#include "host/session/real_time_machine.h"
 #include "host/signals/interrupt.h"
 #include "host/sound/sound_output.h"
 #include "host/timeline/demo_timeline.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/keyboard/key_action.h"
-#include "host/pacing/pacing.h"
+#include "host/session/key_action.h"
+#include "host/session/pacing.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
 #include "host/timeline/seekable_machine.h"

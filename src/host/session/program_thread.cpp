@@ -1,4 +1,4 @@
-#include "host/real_time/program_thread.h"
+#include "host/session/program_thread.h"
 
 #include "demo/scenes.h"
 

@@ -1,4 +1,4 @@
-#include "host/real_time/first_frame_log.h"
+#include "host/session/first_frame_log.h"
 
 #include <chrono>
 #include <cstdio>

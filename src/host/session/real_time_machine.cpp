@@ -1,8 +1,8 @@
-#include "host/real_time/real_time_machine.h"
+#include "host/session/real_time_machine.h"
 
 #include <chrono>
 
-#include "host/sound/time_of_day.h"
+#include "host/session/local_time_of_day.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"
 

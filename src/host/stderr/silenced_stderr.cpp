@@ -1,4 +1,4 @@
-#include "host/chatter/silenced_stderr.h"
+#include "host/stderr/silenced_stderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>

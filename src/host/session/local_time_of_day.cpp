@@ -1,4 +1,4 @@
-#include "host/sound/time_of_day.h"
+#include "host/session/local_time_of_day.h"
 
 #include <algorithm>
 #include <chrono>

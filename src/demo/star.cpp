@@ -9,7 +9,7 @@ namespace kelmori {
 // A twelve-pointed star, 24 lines zigzagging between 12 outer points whose distance swells
 // and shrinks with a sine and 12 inner points on a circle, turning about the centre. Fifteen
 // seconds, then the cube.
-void wave_ring_scene(Runtime& rt) {
+void star_scene(Runtime& rt) {
   const float start = rt.clock();
   rt.clear_screen();
   rt.select_screen_mode(7, 0, 1, 0);

@@ -1,4 +1,4 @@
-#include "host/pacing/pacing.h"
+#include "host/session/pacing.h"
 
 #include "host/command_line/options.h"
 
