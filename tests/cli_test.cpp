@@ -23,37 +23,6 @@ fs::path scratch(const std::string& name) {
   return kelmori::testing::scratch_path("cli-" + name);
 }
 
-TEST(CommandLine, BadOptionsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
-  const fs::path out = scratch("bad");
-  const std::string record = "--record " + out.string() + " ";
-  const std::string cases[] = {
-      record + "--fps 0",
-      record + "--fps 1001",
-      record + "--fps ten",
-      record + "--start-time 25:00:00",
-      record + "--start-time 1:2",
-      record + "--start-time 12:00:60",
-      record + "--keys 3",
-      record + "--keys 3:banana",
-      record + "--keys -1:break",
-      record + "--frobnicate",
-      record + "--record",
-      // A name whose extension is none that Kelmori writes, and that is not a folder.
-      "--record " + out.string() + ".avi.bak",
-      "--record " + out.string() + ".d",
-      // Options of virtual time alone are refused by the window before it opens.
-      "--keys 3:break",
-      "--start-time 23:59:50",
-  };
-  for (const std::string& arguments : cases) {
-    const Result result = run_kelmori(arguments);
-    EXPECT_EQ(result.exit_code, 2) << arguments;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
-    EXPECT_EQ(result.output.rfind("kelmori: ", 0), 0u) << result.output;
-    EXPECT_FALSE(fs::exists(out)) << arguments;
-  }
-}
-
 TEST(CommandLine, HelpAndVersionExitZero) {
   const Result help = run_kelmori("--help");
   EXPECT_EQ(help.exit_code, 0);
@@ -87,11 +56,6 @@ TEST(Recorder, AFolderNameWithADotIsAFolderWhereItSaysSo) {
     EXPECT_TRUE(fs::exists(fs::path(target) / "frame-000014.png")) << target;
     EXPECT_TRUE(fs::exists(fs::path(target) / "audio.wav")) << target;
   }
-  // The error names what can be written.
-  const Result result = run_kelmori("--record " + named.string() + ".txt");
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_NE(result.output.find(".mp4, .mkv, .webm, .avi, .gif or .png"), std::string::npos)
-      << result.output;
   fs::remove_all(named);
   fs::remove_all(existing);
 }

@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kelmori::testing {
 
@@ -12,6 +14,20 @@ struct CommandResult {
 
 // Runs build/kelmori with the arguments (a shell word list) and waits for it.
 CommandResult run_kelmori(const std::string& arguments);
+
+// What a run of the built program gave, its two streams apart.
+struct SeparateStreams {
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+  bool killed = false;  // still running at the deadline, and killed then
+};
+
+// Runs build/kelmori with exactly these arguments (no shell), stdin from /dev/null and no
+// display to open a window on, so that an option the program wrongly takes ends the run at
+// once instead of playing. A run still going after `deadline` is killed.
+SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
+                                  std::chrono::seconds deadline);
 
 // A path of the test's own under the temporary folder, removed if it was there; named by the
 // process, so that builds and test processes run side by side keep apart.

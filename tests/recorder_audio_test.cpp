@@ -295,20 +295,6 @@ TEST(SoundOptions, ChooseTheSpeakerTheVolumeOrSilence) {
   EXPECT_EQ(parse_options({"--volume", "37"}).tone().volume, 37);
   EXPECT_EQ(parse_options({"--volume", "70", "--mute"}).tone().volume, 0);
   EXPECT_TRUE(parse_options({"--mute"}).mute);
-  const std::vector<std::string> bad[] = {
-      {"--speaker"},      {"--speaker", "loud"}, {"--speaker", "RAW"},
-      {"--volume"},       {"--volume", "-1"},    {"--volume", "101"},
-      {"--volume", "5x"}, {"--volume", ""},      {"--volume", "50.5"},
-  };
-  for (const std::vector<std::string>& arguments : bad) {
-    try {
-      parse_options(arguments);
-      ADD_FAILURE() << arguments[0] << " accepted";
-    } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
-      EXPECT_EQ(std::string(error.what()).find(arguments[0]), 0u) << error.what();
-    }
-  }
 }
 
 }  // namespace

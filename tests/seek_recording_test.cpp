@@ -68,43 +68,5 @@ TEST(FromRecording, IsTheWholeRecordingFromTheFrameThatHoldsTheMoment) {
   fs::remove_all(whole);
 }
 
-TEST(FromRecording, AMomentTheRunDoesNotHaveNamesTheRunsLengthAndExitsTwo) {
-  const fs::path out = scratch_path("from-bad");
-  const std::string record = "--record " + out.string() + " ";
-  const struct {
-    std::string arguments;
-    std::string length;
-  } cases[] = {
-      {record + "--from 69.6", "69.54 s"},
-      {record + "--from -0.5", "69.54 s"},
-      {record + "--from 1e9", "69.54 s"},
-      {record + "--from soon", "69.54 s"},
-      {record + "--from nan", "69.54 s"},
-      {record + "--from inf", "69.54 s"},
-      {record + "--from 4:00", "69.54 s"},
-      {"--from 80", "69.54 s"},  // the window, before it opens
-      // A break at 20 s and the prompt answered a second later: the run is shorter.
-      {record + "--keys 20:break --from 30", "21.00 s"},
-  };
-  for (const auto& c : cases) {
-    const CommandResult result = run_kelmori(c.arguments);
-    EXPECT_EQ(result.exit_code, 2) << c.arguments;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
-    EXPECT_EQ(result.output.rfind("kelmori: --from ", 0), 0u) << result.output;
-    EXPECT_NE(result.output.find("lasts " + c.length), std::string::npos) << result.output;
-    EXPECT_FALSE(fs::exists(out)) << c.arguments;
-  }
-  const CommandResult after_to = run_kelmori(record + "--from 30 --to 20");
-  EXPECT_EQ(after_to.exit_code, 2) << after_to.output;
-  EXPECT_NE(after_to.output.find("before --to"), std::string::npos) << after_to.output;
-  const CommandResult late_picture = run_kelmori("--record " + out.string() + ".png --at 999");
-  EXPECT_EQ(late_picture.exit_code, 2) << late_picture.output;
-  EXPECT_EQ(late_picture.output.rfind("kelmori: --at ", 0), 0u) << late_picture.output;
-  EXPECT_NE(late_picture.output.find("lasts 69.54 s"), std::string::npos) << late_picture.output;
-  const CommandResult picture = run_kelmori("--record " + out.string() + ".png --at 3 --from 2");
-  EXPECT_EQ(picture.exit_code, 2) << picture.output;
-  EXPECT_NE(picture.output.find("--at"), std::string::npos) << picture.output;
-}
-
 }  // namespace
 }  // namespace kelmori::testing

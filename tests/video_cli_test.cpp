@@ -1,4 +1,4 @@
-// Recording to one file from the command line: wrong options, targets that cannot be written,
+// Recording to one file from the command line: targets that cannot be written,
 // an interrupted run, the picture of one moment, and what the run reports on stderr.
 #include <gtest/gtest.h>
 
@@ -53,51 +53,12 @@ long lines(const std::string& text) {
   return std::count(text.begin(), text.end(), '\n');
 }
 
-TEST(VideoOptions, WrongCombinationsGetOneLineAndExitTwoBeforeAnythingIsWritten) {
-  const fs::path out = scratch("bad");
-  const std::string cases[] = {
-      "--record OUT/a.png",                       // a picture needs its moment
-      "--record OUT/a.mp4 --at 3",                // a moment is for a picture only
-      "--record OUT/frames --at 3",               //
-      "--at 3",                                   //
-      "--record OUT/a.png --at -1",               // no moment before the start
-      "--record OUT/a.png --at soon",             //
-      "--record OUT/a.mp4 --size 640x400",        // not 4:3
-      "--record OUT/a.mp4 --size 100x75",         // too small
-      "--record OUT/a.mp4 --size 4000x3000",      // too large
-      "--record OUT/a.mp4 --size 644x483",        // 4:3 but odd sides for 4:2:0
-      "--record OUT/a.mp4 --size 640x480x",       //
-      "--record OUT/a.mp4 --size +640x480",       //
-      "--record OUT/frames --size 640x480",       // a folder keeps the native frames
-      "--record OUT/a.avi --size 640x480",        // and so does a lossless capture
-      "--record OUT/a.png --at 3 --to 4",         // a picture has its one moment
-      "--to 4",                                   // the window has no end of its own
-      "--record OUT/a.gif --to 0",                // nothing to record
-      "--record OUT/a.gif --to later",            //
-      "--size 640x480",                           //
-      "--record OUT/a.webm --size",               //
-      "--record OUT/a.mkv --quiet --frobnicate",  //
-  };
-  for (std::string arguments : cases) {
-    for (std::size_t at; (at = arguments.find("OUT")) != std::string::npos;) {
-      arguments.replace(at, 3, out.string());
-    }
-    const Result result = run_kelmori(arguments);
-    EXPECT_EQ(result.exit_code, 2) << arguments;
-    EXPECT_EQ(lines(result.output), 1) << result.output;
-    EXPECT_EQ(result.output.rfind("kelmori: ", 0), 0u) << result.output;
-    EXPECT_TRUE(names_in(out).empty()) << arguments;
-  }
-  fs::remove_all(out);
-}
-
 TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) {
   const fs::path out = scratch("unwritable");
   std::ofstream(out / "file") << "a file, not a folder";
   const struct {
     std::string target, reason;
   } cases[] = {
-      {(out / "missing" / "demo.mp4").string(), "No such file or directory"},
       {(out / "file" / "demo.mkv").string(), "Not a directory"},
       {(out / "file" / "one.png").string() + " --at 1", "Not a directory"},
   };

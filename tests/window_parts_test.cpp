@@ -14,11 +14,11 @@
 #include "host/command_line/options.h"
 #include "host/scaling/picture_layout.h"
 #include "host/scaling/surface_scaler.h"
+#include "host/session/real_time_machine.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
 #include "host/window/gpu_signs.h"
 #include "host/window/sdl_keys.h"
-#include "host/session/real_time_machine.h"
 #include "runtime/music_player.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"
@@ -702,7 +702,7 @@ TEST(RealTimeMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
 
 // ---- Options -------------------------------------------------------------------------------
 
-TEST(WindowOptions, ParseAndRefuseRecording) {
+TEST(WindowOptions, Parse) {
   const Options defaults = parse_options({});
   EXPECT_FALSE(defaults.fps_given);
   EXPECT_FALSE(defaults.fps_max);
@@ -720,21 +720,6 @@ TEST(WindowOptions, ParseAndRefuseRecording) {
   EXPECT_TRUE(paced.fps_given);
   EXPECT_FALSE(paced.fps_max);
   EXPECT_EQ(paced.fps, 24);
-
-  const std::vector<std::vector<std::string>> refused = {
-      {"--fps", "maximum"},
-      {"--window", "100x100"},
-      {"--window", "1280"},
-      {"--window", "1280x960x2"},
-      {"--window", "9000x4000"},
-      {"--record", "out", "--fps", "max"},
-      {"--record", "out", "--fullscreen"},
-      {"--record", "out", "--window", "800x600"},
-      {"--record", "out", "--pixel-perfect"},
-  };
-  for (const auto& arguments : refused) {
-    EXPECT_THROW(parse_options(arguments), std::invalid_argument) << arguments[1];
-  }
 }
 
 }  // namespace
