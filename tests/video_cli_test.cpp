@@ -207,6 +207,12 @@ TEST(Recorder, AnInterruptedFolderRecordingRemovesItsFramesAndEndsByTheSignal) {
     while (!waits_for_a_pipe_reader(pid) && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (!waits_for_a_pipe_reader(pid)) {
+      kill(pid, SIGKILL);
+      int ignored = 0;
+      waitpid(pid, &ignored, 0);
+      FAIL() << "the recording never came to the 51st frame's pipe";
+    }
     kill(pid, signal);
     int status = 0;
     ASSERT_TRUE(ends_within_a_minute(pid, status)) << "the recording went on after the signal";

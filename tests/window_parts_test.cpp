@@ -5,8 +5,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -545,20 +550,75 @@ TEST(TickClock, SaysWhenTheSteadyClockReachesAReading) {
 
 // ---- The machine between the two threads ---------------------------------------------------
 
+// How long a test waits for the other thread before it gives up: long enough for any machine,
+// however loaded; it only keeps a fault from hanging the suite.
+constexpr auto kHang = std::chrono::seconds(30);
+
+// Yields until `done` holds; false if it still does not after `limit`.
+template <typename Done>
+bool holds_soon(Done done, std::chrono::seconds limit = kHang) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The program's side of the machine on a thread of its own. One still blocked in the machine
+// when the test is done with it is woken by closing the machine (its calls then end the
+// program), so that a fault fails the test instead of hanging it; one that even that does not
+// wake ends the test process with a message.
+class ProgramThread {
+ public:
+  ProgramThread(RealTimeMachine& machine, std::function<void()> body) : m_machine(machine) {
+    m_thread = std::thread([this, body = std::move(body)] {
+      try {
+        body();
+      } catch (const ProgramEnd&) {
+        m_woken_by_close = true;
+      }
+      m_returned = true;
+    });
+  }
+  ~ProgramThread() {
+    if (m_thread.joinable()) returns_soon();
+  }
+  bool returned() const { return m_returned; }
+  // Waits up to `limit` for the body to return by itself: false if it does not (the machine is
+  // closed then) or if it ended by the machine's closing.
+  bool returns_soon(std::chrono::seconds limit = kHang) {
+    const bool soon = holds_soon([&] { return returned(); }, limit);
+    if (!soon) {
+      m_machine.close();
+      if (!holds_soon([&] { return returned(); })) {
+        std::fprintf(stderr, "the program's thread is still blocked after closing the machine\n");
+        std::abort();
+      }
+    }
+    m_thread.join();
+    return soon && !m_woken_by_close;
+  }
+
+ private:
+  RealTimeMachine& m_machine;
+  std::thread m_thread;
+  std::atomic<bool> m_returned{false};
+  std::atomic<bool> m_woken_by_close{false};
+};
+
 // Presses `key` until the wait on the program's thread has returned: the wait only counts keys
 // that go down after it began.
 Woken press_until_woken(RealTimeMachine& machine, WakeOn wake, const KeyAction& key) {
-  std::atomic<bool> returned{false};
   Woken woken = Woken::Done;
-  std::thread program([&] {
-    woken = machine.wait([] { return false; }, wake);
-    returned = true;
-  });
-  while (!returned) {
+  ProgramThread program(machine, [&] { woken = machine.wait([] { return false; }, wake); });
+  const bool woke = holds_soon([&] {
     machine.key_down(key);
-    std::this_thread::yield();
-  }
-  program.join();
+    return program.returned();
+  });
+  EXPECT_TRUE(woke) << "the wait did not end though the key went down again and again for "
+                    << kHang.count() << " s";
+  EXPECT_TRUE(program.returns_soon(woke ? kHang : std::chrono::seconds(0)));
   return woken;
 }
 
@@ -604,16 +664,12 @@ TEST(RealTimeMachine, APageCopyWaitsUntilTheWindowTakesIt) {
   RealTimeMachine machine({Pacing::Kind::Refresh});
   machine.set_refresh_rate(1);  // the fallback would let it go after two seconds
   std::vector<std::uint8_t> page(320 * 200, 3);
-  std::atomic<bool> returned{false};
-  std::thread program([&] {
-    machine.show({320, 200, page.data(), 7, 5, 6}, true);
-    returned = true;
-  });
+  ProgramThread program(machine, [&] { machine.show({320, 200, page.data(), 7, 5, 6}, true); });
   std::vector<std::uint8_t> pixels;
   FrameView view;
-  while (!machine.take_frame(pixels, view)) std::this_thread::yield();
-  program.join();
-  EXPECT_TRUE(returned);
+  ASSERT_TRUE(holds_soon([&] { return machine.take_frame(pixels, view); }))
+      << "the window never got the page copy's picture";
+  EXPECT_TRUE(program.returns_soon()) << "the page copy went on waiting once the window took it";
   EXPECT_EQ(view.pixels[0], 3);
 }
 
@@ -624,7 +680,7 @@ TEST(RealTimeMachine, AClosedWindowEndsTheProgramAtItsNextCall) {
     return end.reason() == ProgramEnd::Reason::HostClosed && end.exit_code() == 0;
   };
   // A program asleep in a wait or a page copy is woken.
-  std::thread waiting([&] {
+  ProgramThread waiting(machine, [&] {
     try {
       machine.wait([] { return false; }, WakeOn::Key);
       ADD_FAILURE() << "the wait returned";
@@ -633,7 +689,7 @@ TEST(RealTimeMachine, AClosedWindowEndsTheProgramAtItsNextCall) {
     }
   });
   machine.close();
-  waiting.join();
+  EXPECT_TRUE(waiting.returns_soon()) << "the closed machine did not wake the wait";
   std::vector<std::uint8_t> page(320 * 200);
   for (const auto& call : std::vector<std::function<void()>>{
            [&] { machine.take_control(); },
@@ -681,7 +737,7 @@ TEST(RealTimeMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
   player.start();
   std::atomic<bool> looked{false};
   Woken woken = Woken::Key;
-  std::thread program([&] {
+  ProgramThread program(machine, [&] {
     woken = machine.wait(
         [&] {
           looked = true;
@@ -689,13 +745,14 @@ TEST(RealTimeMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
         },
         WakeOn::Done);
   });
-  while (!looked) std::this_thread::yield();
+  ASSERT_TRUE(holds_soon([&] { return looked.load(); }))
+      << "the wait never looked at its condition";
   MusicDrive& drive = machine.music_drive();
   for (int tick = 0; tick < 4; ++tick) drive.tick(tick);  // the note's three ticks, the gap's first
   EXPECT_FALSE(player.foreground_may_return());
   // Had the wait missed it, only the break key would end it now.
   machine.key_down({KeyAction::Kind::Control, Control::Break});
-  program.join();
+  EXPECT_TRUE(program.returns_soon());
   EXPECT_EQ(woken, Woken::Done);
   machine.detach_music();
 }
