@@ -10,9 +10,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -31,14 +33,23 @@ CommandResult run_kelmori(const std::string& arguments) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
-                                  std::chrono::seconds deadline) {
-  SeparateStreams result;
+namespace {
+
+std::vector<std::string> program_and(const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {KELMORI_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  return words;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// The environment without a display to open a window on.
+std::vector<char*> environment_without_display() {
   std::vector<char*> envp;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view name(*variable);
@@ -46,7 +57,58 @@ SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
     envp.push_back(*variable);
   }
   envp.push_back(nullptr);
+  return envp;
+}
 
+// Reads the streams as they come until each has ended (read gives 0, or EIO for a terminal
+// whose other side has closed), so that none fills and stalls the program; past the deadline
+// the program is killed. Then waits for its exit.
+void collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams,
+             std::chrono::seconds deadline, SeparateStreams& result) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  std::vector<pollfd> polled;
+  for (const auto& [fd, text] : streams) polled.push_back({fd, POLLIN, 0});
+  std::size_t open_streams = polled.size();
+  while (open_streams > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      result.killed = true;
+      break;
+    }
+    if (poll(polled.data(), polled.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+      break;
+    }
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      if (polled[i].fd < 0 || polled[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(polled[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        streams[i].second->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(polled[i].fd);
+        polled[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  for (const pollfd& stream : polled) {
+    if (stream.fd >= 0) close(stream.fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+}
+
+}  // namespace
+
+SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
+                                  std::chrono::seconds deadline) {
+  SeparateStreams result;
+  std::vector<std::string> words = program_and(arguments);
+  const std::vector<char*> argv = pointers_to(words);
+  const std::vector<char*> envp = environment_without_display();
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return result;
   posix_spawn_file_actions_t actions;
@@ -58,8 +120,8 @@ SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addclose(&actions, end);
   }
   pid_t pid = 0;
-  const bool started =
-      posix_spawn(&pid, KELMORI_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0;
+  const bool started = posix_spawn(&pid, KELMORI_BINARY, &actions, nullptr, argv.data(),
+                                   const_cast<char* const*>(envp.data())) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -69,40 +131,39 @@ SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
     result.err = "cannot start " KELMORI_BINARY;
     return result;
   }
+  collect(pid, {{out[0], &result.out}, {err[0], &result.err}}, deadline, result);
+  return result;
+}
 
-  // Both streams are read as they come, so that neither pipe fills and stalls the program.
-  const auto give_up = std::chrono::steady_clock::now() + deadline;
-  pollfd streams[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* texts[] = {&result.out, &result.err};
-  int open_streams = 2;
-  while (open_streams > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(pid, SIGKILL);
-      result.killed = true;
-      break;
-    }
-    if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        close(streams[i].fd);
-        streams[i].fd = -1;
-        --open_streams;
-      }
-    }
+SeparateStreams run_kelmori_on_a_terminal(const std::vector<std::string>& arguments,
+                                          std::chrono::seconds deadline) {
+  SeparateStreams result;
+  std::vector<std::string> words = program_and(arguments);
+  const std::vector<char*> argv = pointers_to(words);
+  const std::vector<char*> envp = environment_without_display();
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    if (terminal >= 0) close(terminal);
+    result.err = "no pseudo-terminal";
+    return result;
   }
-  for (const pollfd& stream : streams) {
-    if (stream.fd >= 0) close(stream.fd);
+  // The program's side is opened only in the program, so that its end is the terminal's end.
+  const std::string side = ptsname(terminal);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, side.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, KELMORI_BINARY, &actions, nullptr, argv.data(),
+                                   const_cast<char* const*>(envp.data())) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!started) {
+    close(terminal);
+    result.err = "cannot start " KELMORI_BINARY;
+    return result;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  collect(pid, {{terminal, &result.out}}, deadline, result);
   return result;
 }
 

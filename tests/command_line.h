@@ -29,6 +29,12 @@ struct SeparateStreams {
 SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
                                   std::chrono::seconds deadline);
 
+// Runs build/kelmori with these arguments, its stdout and stderr on a pseudo-terminal of its
+// own (stdin from /dev/null); `out` is what it wrote there, line ends as the terminal turns
+// them ("\r\n").
+SeparateStreams run_kelmori_on_a_terminal(const std::vector<std::string>& arguments,
+                                          std::chrono::seconds deadline);
+
 // A path of the test's own under the temporary folder, removed if it was there; named by the
 // process, so that builds and test processes run side by side keep apart.
 std::filesystem::path scratch_path(const std::string& name);

@@ -43,6 +43,7 @@ TEST(DisplayModes, StartsInABlankTextModeAndRejectsWhatItCannotProvide) {
   EXPECT_THROW(display.page_copy(0, 8), RuntimeError);
   try {
     display.select_screen_mode(9);
+    ADD_FAILURE() << "mode 9 was accepted";
   } catch (const RuntimeError& error) {
     EXPECT_STREQ(error.what(), "Illegal function call");
   }

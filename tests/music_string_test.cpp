@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -176,22 +178,41 @@ TEST(MusicString, EachPhraseOfTheTuneIs26NotesLasting2834Ticks) {
   }
 }
 
-TEST(NoteFrequency, ShiftsOctaveSixDownRoundingHalfUp) {
-  const int octave6[] = {4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
+// Equal temperament from A = 440 Hz, in this player's octaves: A in octave 2 is 440 Hz, so
+// the tune's octaves 3 and 4 lie an octave and two above the piano's middle.
+double tempered(int octave, int semitone) {
+  return 440.0 * std::pow(2.0, octave - 2 + (semitone - 9) / 12.0);
+}
+
+TEST(NoteFrequency, IsEqualTemperamentFromA440RoundedOnceInOctaveSix) {
+  EXPECT_EQ(note_frequency(2, 9), 440);
+  EXPECT_EQ(note_frequency(6, 9), 16 * 440);
   for (int semitone = 0; semitone < 12; ++semitone) {
-    EXPECT_EQ(note_frequency(6, semitone), octave6[semitone]);
+    // Octave 6 is the tempered pitch to the nearest hertz...
+    const int top = note_frequency(6, semitone);
+    EXPECT_LE(std::abs(top - tempered(6, semitone)), 0.5) << "semitone " << semitone;
+    for (int octave = 0; octave < 6; ++octave) {
+      SCOPED_TRACE(::testing::Message() << "octave " << octave << ", semitone " << semitone);
+      // ...and each octave below it is octave 6 divided by its power of two, rounded half up
+      // once: not rounded again at each octave on the way down.
+      const double divided = top / std::pow(2.0, 6 - octave);
+      EXPECT_EQ(note_frequency(octave, semitone), static_cast<int>(std::floor(divided + 0.5)));
+      // So it stays within a hertz of the tempered pitch, and an octave up is twice it.
+      EXPECT_LE(std::abs(note_frequency(octave, semitone) - tempered(octave, semitone)), 1.0);
+      EXPECT_LE(
+          std::abs(note_frequency(octave + 1, semitone) - 2 * note_frequency(octave, semitone)), 1);
+    }
   }
-  struct Case {
-    int octave, semitone, hz;
-  };
-  const Case cases[] = {
-      {3, 4, 659},  {3, 5, 699},  {3, 7, 784},   {3, 11, 988},  // 698.5 rounds up to 699
-      {4, 0, 1047}, {4, 9, 1760}, {4, 11, 1976}, {0, 0, 65},    // 65.41 rounds down
-      {0, 9, 110},  {0, 11, 123}, {5, 1, 2218},  {1, 4, 165},   // 164.81
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(note_frequency(c.octave, c.semitone), c.hz) << c.octave << "/" << c.semitone;
+  // Every note is higher than the one a semitone below it.
+  for (int note = 1; note < 7 * 12; ++note) {
+    EXPECT_GT(note_frequency(note / 12, note % 12),
+              note_frequency((note - 1) / 12, (note - 1) % 12))
+        << note;
   }
+  // Where the rounding shows: F in octave 3 is 698.5 before it, up to 699 (the tempered 698.46
+  // would round down); C in octave 0 is 65.41 before it, down to 65.
+  EXPECT_EQ(note_frequency(3, 5), 699);
+  EXPECT_EQ(note_frequency(0, 0), 65);
 }
 
 TEST(NoteTime, DividesTheTempoAndAddsHalfForEachDotInTurn) {

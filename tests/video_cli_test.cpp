@@ -295,4 +295,35 @@ TEST(RecordingProgress, OffATerminalIsOneSummaryLineAndNothingWhenQuiet) {
   fs::remove_all(out);
 }
 
+TEST(RecordingProgress, OnATerminalIsABarRedrawnInPlaceAndNothingWhenQuiet) {
+  const fs::path out = scratch("progress-terminal");
+  const std::vector<std::string> arguments = {
+      "--record", (out / "frames").string(), "--fps", "10", "--keys", "3:break"};
+  const auto bar = kelmori::testing::run_kelmori_on_a_terminal(arguments, std::chrono::seconds(60));
+  ASSERT_FALSE(bar.killed);
+  ASSERT_EQ(bar.exit_code, 0) << bar.out;
+  // Each drawing goes back to the start of the line and erases what the one before left; only
+  // the last ends the line, with the time the run took: 4 s of the demo, the break's prompt
+  // answered a second after the key.
+  EXPECT_EQ(bar.out.rfind("\r[", 0), 0u) << bar.out;
+  EXPECT_EQ(bar.out.find('\n'), bar.out.size() - 1) << bar.out;
+  const std::size_t last = bar.out.rfind("\r[", bar.out.size() - 3);
+  ASSERT_NE(last, std::string::npos);
+  const std::string final_bar = bar.out.substr(last);
+  EXPECT_EQ(final_bar.rfind("\r[" + std::string(30, '#') + "]   4.0 / 4 s", 0), 0u) << final_bar;
+  EXPECT_NE(final_bar.find(" took 0:"), std::string::npos) << final_bar;
+  EXPECT_TRUE(final_bar.ends_with("\033[K\r\n")) << final_bar;
+
+  std::vector<std::string> quiet_arguments = arguments;
+  quiet_arguments[1] = (out / "quiet").string();
+  quiet_arguments.push_back("--quiet");
+  const auto quiet =
+      kelmori::testing::run_kelmori_on_a_terminal(quiet_arguments, std::chrono::seconds(60));
+  ASSERT_FALSE(quiet.killed);
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_TRUE(fs::exists(out / "quiet" / "frame-000039.png"));
+  fs::remove_all(out);
+}
+
 }  // namespace

@@ -40,9 +40,5 @@ TEST(ProgressSummary, IsOneLineNamingTheTargetAndTheSpeed) {
             "kelmori: recorded 1.5 s of the demo into out in 0.0 s");
 }
 
-TEST(ProgressStyle, QuietWinsOverATerminal) {
-  EXPECT_EQ(progress_style(true), ProgressStyle::Quiet);
-}
-
 }  // namespace
 }  // namespace kelmori
