@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include "command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -168,13 +171,88 @@ std::uint64_t fnv1a(std::span<const std::int16_t> samples) {
   return hash;
 }
 
+// The recording's samples, pinned block by block in tests/golden/recorded-sound.txt: a change
+// of the tune's timing, of the synthesiser or of the speaker shows here, with the first block
+// that changed. Blocks in a row with the same hash (the silence) share a line. After a change
+// that is meant, write the file anew with
+//   KELMORI_UPDATE_GOLDEN=1 build/kelmori_tests
+//   --gtest_filter='RecordedSound.IsTheSameSamplesAsBefore'
+constexpr std::size_t kPinBlock = kRate / 4;
+
+struct PinnedRun {
+  std::size_t first_block, blocks;
+  std::uint64_t hash;
+};
+
+std::vector<PinnedRun> pinned_runs(const std::vector<std::int16_t>& samples) {
+  std::vector<PinnedRun> runs;
+  for (std::size_t block = 0; block * kPinBlock < samples.size(); ++block) {
+    const std::size_t length = std::min(kPinBlock, samples.size() - block * kPinBlock);
+    const std::uint64_t hash = fnv1a(std::span(samples).subspan(block * kPinBlock, length));
+    if (!runs.empty() && runs.back().hash == hash) {
+      ++runs.back().blocks;
+    } else {
+      runs.push_back({block, 1, hash});
+    }
+  }
+  return runs;
+}
+
+// Each block's hash, from the runs.
+std::vector<std::uint64_t> block_hashes(const std::vector<PinnedRun>& runs) {
+  std::vector<std::uint64_t> hashes;
+  for (const PinnedRun& run : runs) hashes.insert(hashes.end(), run.blocks, run.hash);
+  return hashes;
+}
+
 TEST(RecordedSound, IsTheSameSamplesAsBefore) {
-  // The recording's samples, pinned: a change of the tune's timing, of the synthesiser or of
-  // the speaker shows here. Update the numbers only for a change that is meant.
-  EXPECT_EQ(fnv1a(recorded(Speaker::Small)), 0x9d54ef540f1ee226ull)
-      << std::hex << fnv1a(recorded(Speaker::Small));
-  EXPECT_EQ(fnv1a(recorded(Speaker::Raw)), 0xc926177693f4a7e7ull)
-      << std::hex << fnv1a(recorded(Speaker::Raw));
+  const fs::path path = fs::path(KELMORI_SOURCE_DIR) / "tests" / "golden" / "recorded-sound.txt";
+  const std::pair<const char*, Speaker> speakers[] = {{"small", Speaker::Small},
+                                                      {"raw", Speaker::Raw}};
+  if (std::getenv("KELMORI_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream out(path);
+    out << "# The whole run's sound as the recorder renders it, in blocks of " << kPinBlock
+        << " samples: speaker, first block, blocks in a row, FNV-1a of each block's samples.\n";
+    for (const auto& [name, speaker] : speakers) {
+      out << name << " samples " << recorded(speaker).size() << "\n";
+      for (const PinnedRun& run : pinned_runs(recorded(speaker))) {
+        out << name << " " << run.first_block << " " << run.blocks << " " << std::hex << run.hash
+            << std::dec << "\n";
+      }
+    }
+    GTEST_SKIP() << "wrote " << path;
+  }
+  std::map<std::string, std::vector<PinnedRun>> pinned;
+  std::map<std::string, std::size_t> lengths;
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "cannot read " << path;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, first;
+    fields >> name >> first;
+    if (first == "samples") {
+      fields >> lengths[name];
+      continue;
+    }
+    PinnedRun run{std::stoul(first), 0, 0};
+    fields >> run.blocks >> std::hex >> run.hash;
+    pinned[name].push_back(run);
+  }
+  for (const auto& [name, speaker] : speakers) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t>& samples = recorded(speaker);
+    EXPECT_EQ(samples.size(), lengths[name]) << "samples in the whole run";
+    const std::vector<std::uint64_t> want = block_hashes(pinned[name]);
+    const std::vector<std::uint64_t> got = block_hashes(pinned_runs(samples));
+    const auto [differs, _] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    if (differs == got.end() && got.size() == want.size()) continue;
+    const std::size_t block = static_cast<std::size_t>(differs - got.begin());
+    const std::size_t from = block * kPinBlock;
+    ADD_FAILURE() << "the samples differ first in block " << block << ", samples " << from << " to "
+                  << from + kPinBlock - 1 << " (" << from / double{kRate} << " s to "
+                  << (from + kPinBlock) / double{kRate} << " s)";
+  }
 }
 
 // ---- The recorder's file ---------------------------------------------------------------------
