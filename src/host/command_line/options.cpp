@@ -244,83 +244,11 @@ ToneSettings Options::tone() const {
   return settings;
 }
 
+// Made from the manual page when the build is configured (tools/man_to_help.py).
 std::string usage_text() {
-  return R"(Usage: kelmori [OPTIONS]
-
-Plays the Kelmori demo: a title sequence, a wobbling blob, a turning star, a
-rotating wireframe cube and a closing screen with greetings and a tune.
-
-Options:
-  --record DIR            render the demo on virtual time into DIR:
-                          frame-000000.png, ... one PNG per frame, and
-                          audio.wav
-  --record FILE.mp4       render it into one video with sound: H.264 and AAC in
-                          .mp4 or .mkv, VP9 and Opus in .webm; 4:3 at --size
-                          (default 1440x1080)
-  --record FILE.avi       render it losslessly, ZMBV video and PCM sound, as PC
-                          emulators capture: 640x480, the 320x200 mode's pixels
-                          doubled
-  --record FILE.gif       render it into an animated GIF in the palette's 16
-                          colours at --size (default 640x480), 50 frames a
-                          second
-  --record FILE.png       write the one picture on view at --at T seconds, at
-                          its native size (or scaled sharply to --size)
-  --at T                  the picture's moment of virtual time, such as 4.5 s
-  --to T                  with --record: end the recording at T seconds of the
-                          demo (a folder, a video, a capture or a GIF)
-  --from T                start at T seconds of the demo's time: the window or
-                          the terminal from there, a recording covers T to the
-                          end (or to --to)
-  --size WxH              the 4:3 size of a video, GIF or picture, 160x120 to
-                          3840x2880
-  --quiet, -q             no progress report while recording
-  --fps N                 frames the emulated machine draws a second, 1 to 1000
-                          (default: in the window one per refresh of the
-                          display, in the terminal and recording 60, a GIF 50)
-  --fps max               in the window: draw as fast as the machine can, the
-                          window showing the newest frame at each refresh
-  --terminal              play in the terminal instead of a window: the picture
-                          in coloured symbols (or sixels or kitty graphics
-                          where the terminal shows them), the tune through the
-                          sound device; also the default where no window can be
-                          opened and standard output is a terminal
-  --fullscreen            start the window full screen
-  --window WxH            the window's size at start, 160x120 to 7680x4320
-                          (default: the largest multiple of 640x480 that fits
-                          the desktop)
-  --pixel-perfect         show whole multiples of the native pixels instead of
-                          4:3
-  --start-time HH:MM:SS   with --record: the time of day at the program's start
-                          (default 12:00:00)
-  --keys T:KEY,...        with --record: keys pressed at virtual times in
-                          seconds; KEY is break, pause, space, enter or a
-                          letter (e.g. --keys 20:break)
-  --speaker small|raw     the tone through a small speaker, softened at the top
-                          and with no DC (default), or as the bare band-limited
-                          square wave
-  --volume N              the tone's level, 0 to 100 (default 100, peaks near
-                          -12 dBFS)
-  --mute                  no sound; a recording's sound track is silent
-  --help, -h              show this help and exit
-  --version               show the version and exit
-
-Keys in the window: Esc, Ctrl+C, Ctrl+Break or Ctrl+Scroll Lock break the demo,
-then any key ends it; Pause suspends it until another key; any key shortens a
-pause; Alt+Enter or F11 toggles full screen. Closing the window ends the
-program at once.
-
-Keys in the terminal: Esc or Ctrl+C break the demo, then any key ends it; Space
-suspends it until another key (terminals send no Pause key); any other key
-shortens a pause; Ctrl+\ ends the program at once.
-
-Seek keys, in the window and the terminal (the demo does not see them): Right
-and Left 5 s forward and back; Page Down or N the next part, Page Up or P the
-start of this part (of the one before within its first 2 s); Home the start.
-
-Exit status: 0 at the end or after a break, 1 after a run-time error or an
-output that cannot be written, 2 for bad options; 130, 143 or 129 after SIGINT,
-SIGTERM or SIGHUP.
-)";
+  return
+#include "usage_text.inc"
+      ;
 }
 
 }  // namespace kelmori

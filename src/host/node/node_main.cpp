@@ -20,13 +20,15 @@ constexpr const char* kUsage = R"(Usage: node kelmori-node.js --record DIR|FILE.
 
 The Kelmori recorder in WebAssembly: renders the demo on virtual time, as kelmori --record
 does, into DIR (frame-000000.png, ... one PNG per frame, and audio.wav) or, with --at T,
-into the one picture FILE.png on view at T seconds.
+into the one picture FILE.png on view at T seconds. Video and the window are the native
+program's.
 
-Options: --at T, --from T, --to T, --size WxH (of a picture), --quiet (-q), --fps N
-(1 to 1000, default 60), --start-time HH:MM:SS, --keys T:KEY,..., --speaker small|raw,
---volume N, --mute, --help, --version; each as for kelmori (see kelmori --help). Video
-and the window are the native program's.
+Options, as for kelmori:
 )";
+// The manual page's entries for these options, made from it when the build is configured.
+constexpr const char* kOptions =
+#include "node_usage_options.inc"
+    ;
 
 // Video was refused with the options.
 int record(const kelmori::Options& options) {
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs(kOptions, stdout);
     return 0;
   }
   if (options.version) {
