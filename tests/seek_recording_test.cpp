@@ -7,9 +7,10 @@
 #include <string>
 
 #include "command_line.h"
+#include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
-#include "host/record/recorder.h"
-#include "host/timeline/from_moment.h"
+#include "host/record/folder_recorder.h"
+#include "host/recording/frame_span.h"
 
 namespace kelmori::testing {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::size_t kWavHeader = 44;
 
 Options options_of(const std::vector<std::string>& arguments) {
   Options options = parse_options(arguments);
-  resolve_from(options);
+  check_moments(options);
   return options;
 }
 
@@ -41,7 +42,8 @@ TEST(FromRecording, IsTheWholeRecordingFromTheFrameThatHoldsTheMoment) {
   // 10 frames a second keeps the folders small; the moments lie in every part, in the
   // closing screen's first pause and in the tune, mid-note.
   const fs::path whole = scratch_path("from-whole");
-  ASSERT_EQ(record(options_of({"--record", whole.string(), "--fps", "10", "-q"})), 0);
+  ASSERT_EQ(record_to_folder(options_of({"--record", whole.string(), "--fps", "10", "-q"}), whole),
+            0);
   const std::size_t total = frames_in(whole);
   const std::string whole_audio = read_file(whole / "audio.wav");
 
@@ -52,7 +54,7 @@ TEST(FromRecording, IsTheWholeRecordingFromTheFrameThatHoldsTheMoment) {
     const fs::path part = scratch_path(name);
     const Options options =
         options_of({"--record", part.string(), "--fps", "10", "-q", "--from", moment});
-    ASSERT_EQ(record(options), 0);
+    ASSERT_EQ(record_to_folder(options, part), 0);
     const std::size_t first = static_cast<std::size_t>(first_frame_from(*options.from, 10));
     EXPECT_EQ(first, static_cast<std::size_t>(std::stod(moment) * 10));
     ASSERT_EQ(frames_in(part), total - first);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/record/progress.h"
+#include "host/recording/progress.h"
 
 namespace kelmori {
 namespace {

@@ -2,24 +2,59 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
-#include "host/record/recorder.h"
+#include "host/command_line/record_target.h"
+#include "host/record/folder_recorder.h"
+#include "host/record/picture_recorder.h"
 #include "host/signals/interrupt.h"
 #include "host/terminal/terminal_host.h"
-#include "host/timeline/from_moment.h"
+#include "host/video/video_recorder.h"
 #include "host/window/sdl_window_host.h"
 #include "version.h"
+
+namespace {
+
+// Records what --record names: a folder of frames, one video file or one picture. Returns the
+// program's exit code; throws std::runtime_error when the output cannot be written and
+// Interrupted when asked to stop.
+int record(const kelmori::Options& options) {
+  using namespace kelmori;
+  const std::string& target = options.record.value();
+  switch (record_target(target)) {
+    case RecordTarget::Folder:
+      return record_to_folder(options, target);
+    case RecordTarget::Mp4:
+      return record_to_video(options, target, VideoContainer::Mp4);
+    case RecordTarget::Matroska:
+      return record_to_video(options, target, VideoContainer::Matroska);
+    case RecordTarget::WebM:
+      return record_to_video(options, target, VideoContainer::WebM);
+    case RecordTarget::Avi:
+      return record_to_video(options, target, VideoContainer::Avi);
+    case RecordTarget::Gif:
+      return record_to_video(options, target, VideoContainer::Gif);
+    case RecordTarget::Picture:
+      return record_picture(options, target);
+  }
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kelmori;
   Options options;
+  // The run that checking the moments surveyed, for the real-time hosts.
+  std::optional<DemoTimeline> surveyed;
   try {
     options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options.help && !options.version) resolve_from(options);
+    if (!options.help && !options.version) surveyed = check_moments(options);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "kelmori: %s\n", error.what());
     return 2;

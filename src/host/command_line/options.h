@@ -21,7 +21,7 @@ struct Options {
   std::optional<std::string> record;       // where to record, on virtual time
   std::optional<PictureSize> size;         // of a recorded video or picture, 4:3
   std::optional<std::int64_t> at;          // the moment of a recorded picture, in timer counts
-  std::optional<std::string> from_text;    // --from as given, checked by resolve_from()
+  std::optional<std::string> from_text;    // --from as given, checked by check_moments()
   std::optional<std::int64_t> from;        // where the demo starts, in timer counts
   std::optional<std::int64_t> to;          // where a recording ends, in timer counts
   bool quiet = false;                      // no progress report while recording

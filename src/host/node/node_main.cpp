@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
 #include "host/command_line/record_target.h"
 #include "host/record/folder_recorder.h"
 #include "host/record/picture_recorder.h"
-#include "host/timeline/from_moment.h"
 #include "version.h"
 
 namespace {
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     if (options.record && is_video(record_target(*options.record))) {
       throw std::invalid_argument("no video here: record frames into a folder, or use kelmori");
     }
-    if (!options.help && !options.version) resolve_from(options);
+    if (!options.help && !options.version) check_moments(options);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "kelmori-node: %s\n", error.what());
     return 2;

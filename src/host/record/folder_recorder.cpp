@@ -8,10 +8,10 @@
 
 #include "demo/scenes.h"
 #include "host/record/png_writer.h"
-#include "host/record/progress.h"
 #include "host/record/wav_writer.h"
+#include "host/recording/frame_span.h"
+#include "host/recording/progress.h"
 #include "host/signals/interrupt.h"
-#include "host/timeline/from_moment.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"

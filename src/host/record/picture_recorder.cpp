@@ -6,8 +6,8 @@
 
 #include "demo/scenes.h"
 #include "host/record/png_writer.h"
-#include "host/record/progress.h"
-#include "host/record/staged_file.h"
+#include "host/recording/progress.h"
+#include "host/recording/staged_file.h"
 #include "host/scaling/channel_palette.h"
 #include "host/scaling/plane_scaler.h"
 #include "host/signals/interrupt.h"

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "demo/scenes.h"
-#include "host/record/progress.h"
-#include "host/record/staged_file.h"
+#include "host/recording/frame_span.h"
+#include "host/recording/progress.h"
+#include "host/recording/staged_file.h"
 #include "host/signals/interrupt.h"
-#include "host/timeline/from_moment.h"
 #include "host/video/indexed_painter.h"
 #include "host/video/video_module.h"
 #include "host/video/video_painter.h"

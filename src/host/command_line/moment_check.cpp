@@ -1,10 +1,9 @@
-#include "host/timeline/from_moment.h"
+#include "host/command_line/moment_check.h"
 
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
-#include "host/timeline/demo_timeline.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -30,18 +29,19 @@ std::string seconds_text(std::int64_t counts) {
 
 }  // namespace
 
-void resolve_from(Options& options) {
+std::optional<DemoTimeline> check_moments(Options& options) {
   // A picture's moment is checked here too, so that a picture the run never reaches is refused
   // before anything runs, as --from is, rather than after a whole run.
-  if (!options.from_text && !options.at) return;
-  VirtualMachine::Settings settings;
-  settings.fps = options.fps;
-  settings.start_time_of_day = system_ticks_at(options.start_seconds);
-  settings.keys = options.keys;
-  const std::int64_t length = survey_timeline(settings).length;
+  if (!options.from_text && !options.at) return std::nullopt;
+  DemoTimeline timeline = survey_timeline({
+      .fps = options.fps,
+      .start_time_of_day = system_ticks_at(options.start_seconds),
+      .keys = options.keys,
+  });
+  const std::int64_t length = timeline.length;
   if (options.at && *options.at >= length)
     throw_past_the_run("--at", length, seconds_text(*options.at));
-  if (!options.from_text) return;
+  if (!options.from_text) return timeline;
   const std::string& text = *options.from_text;
   const std::optional<std::int64_t> counts = parse_seconds(text);
   if (!counts || *counts >= length) throw_past_the_run("--from", length, text);
@@ -50,6 +50,7 @@ void resolve_from(Options& options) {
                                 seconds_text(*options.to));
   }
   options.from = *counts;
+  return timeline;
 }
 
 }  // namespace kelmori

@@ -1,4 +1,4 @@
-#include "host/record/staged_file.h"
+#include "host/recording/staged_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/record/progress.h"
+#include "host/recording/progress.h"
 
 #include <unistd.h>
 

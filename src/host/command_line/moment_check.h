@@ -1,0 +1,17 @@
+#pragma once
+#include <optional>
+
+#include "host/command_line/options.h"
+#include "host/timeline/demo_timeline.h"
+
+namespace kelmori {
+
+// Checks the moments the options name (--from, --to, --at) against the run they describe
+// (their frame rate, start time and keys) and sets `options.from` to its moment in timer
+// counts. A moment that is not a number, is negative or lies past the run's end throws
+// std::invalid_argument with a one-line message that names the option and the run's length.
+// Costs one run on virtual time when a moment is given; returns that run's survey, for a host
+// that would otherwise survey the same run again, or nothing when no moment needed one.
+std::optional<DemoTimeline> check_moments(Options& options);
+
+}  // namespace kelmori
