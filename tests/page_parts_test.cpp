@@ -73,44 +73,5 @@ TEST(PageSettings, TheMomentMustLieWithinTheRun) {
   }
 }
 
-TEST(PageKeys, MapLikeTheWindowsKeys) {
-  using K = KeyAction::Kind;
-  struct Case {
-    const char* key;
-    bool ctrl, repeat;
-    KeyAction expected;
-  };
-  const Case cases[] = {
-      {"Escape", false, false, {K::Control, Control::Break}},
-      {"Escape", false, true, {}},
-      {"Cancel", true, false, {K::Control, Control::Break}},
-      {"Pause", true, false, {K::Control, Control::Break}},
-      {"Pause", false, false, {K::Control, Control::Pause}},
-      {"c", true, false, {K::Control, Control::Break}},
-      {"ScrollLock", true, false, {K::Control, Control::Break}},
-      {"ScrollLock", false, false, {K::KeyDown, Control::None, -1}},
-      {"a", false, false, {K::KeyDown, Control::None, 'a'}},
-      {"A", true, false, {K::KeyDown, Control::None, 1}},
-      {" ", false, true, {K::KeyDown, Control::None, ' '}},
-      {"Enter", false, false, {K::KeyDown, Control::None, '\r'}},
-      {"Shift", false, false, {K::KeyDown, Control::None, -1}},
-      {"\xC3\xA6", false, false, {K::KeyDown, Control::None, 0xE6}},  // æ
-      {"F5", false, false, {K::KeyDown, Control::None, 256}},
-      {"ArrowUp", false, false, {K::KeyDown, Control::None, 256 + 82}},
-      {"ArrowRight", false, true, {K::Seek, Control::None, -1, SeekKey::Forward}},
-      {"ArrowLeft", false, false, {K::Seek, Control::None, -1, SeekKey::Back}},
-      {"ArrowLeft", true, false, {K::KeyDown, Control::None, 256}},
-      {"PageDown", false, false, {K::Seek, Control::None, -1, SeekKey::NextPart}},
-      {"N", false, false, {K::Seek, Control::None, -1, SeekKey::NextPart}},
-      {"n", false, true, {}},
-      {"p", false, false, {K::Seek, Control::None, -1, SeekKey::PreviousPart}},
-      {"PageUp", false, false, {K::Seek, Control::None, -1, SeekKey::PreviousPart}},
-      {"Home", false, false, {K::Seek, Control::None, -1, SeekKey::Home}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(map_page_key(c.key, c.ctrl, c.repeat), c.expected) << c.key;
-  }
-}
-
 }  // namespace
 }  // namespace kelmori

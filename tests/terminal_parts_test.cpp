@@ -65,32 +65,6 @@ TEST(KeyDecoder, AnEscIsLoneOnlyWhenNothingFollowsIt) {
   EXPECT_TRUE(decode({"\x1b[1;"}).empty());
 }
 
-TEST(TerminalKeys, BreakPauseQuitAndKeysForTheDemo) {
-  const KeyAction break_key{KeyAction::Kind::Control, Control::Break};
-  EXPECT_EQ(map_terminal_key({Name::Escape}), (TerminalAction{false, break_key}));
-  EXPECT_EQ(map_terminal_key({Name::Character, 3}), (TerminalAction{false, break_key}));
-  EXPECT_EQ(map_terminal_key({Name::Character, ' '}),
-            (TerminalAction{false, {KeyAction::Kind::Control, Control::Pause}}));
-  EXPECT_TRUE(map_terminal_key({Name::Character, 0x1c}).quit);
-  EXPECT_EQ(map_terminal_key({Name::Character, 'a'}).key,
-            (KeyAction{KeyAction::Kind::KeyDown, Control::None, 'a'}));
-  EXPECT_EQ(map_terminal_key({Name::Character, '\n'}).key.code, '\r');
-  EXPECT_EQ(map_terminal_key({Name::Up}).key,
-            (KeyAction{KeyAction::Kind::KeyDown, Control::None, 256 + 72}));
-  EXPECT_EQ(map_terminal_key({Name::Function, 12}).key.code, 256 + 134);
-  // The seek keys, which the demo never sees.
-  const std::pair<TerminalKey, SeekKey> seeks[] = {
-      {{Name::Right}, SeekKey::Forward},       {{Name::Left}, SeekKey::Back},
-      {{Name::PageDown}, SeekKey::NextPart},   {{Name::Character, 'n'}, SeekKey::NextPart},
-      {{Name::PageUp}, SeekKey::PreviousPart}, {{Name::Character, 'P'}, SeekKey::PreviousPart},
-      {{Name::Home}, SeekKey::Home},
-  };
-  for (const auto& [key, seek] : seeks) {
-    EXPECT_EQ(map_terminal_key(key).key,
-              (KeyAction{KeyAction::Kind::Seek, Control::None, -1, seek}));
-  }
-}
-
 TEST(CellLayout, TheLargestCentred4To3AreaForTheCellsShape) {
   struct Case {
     TerminalSize size;

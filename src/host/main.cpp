@@ -12,6 +12,7 @@
 #include "host/command_line/record_target.h"
 #include "host/record/folder_recorder.h"
 #include "host/record/picture_recorder.h"
+#include "host/session/local_time_of_day.h"
 #include "host/signals/interrupt.h"
 #include "host/terminal/terminal_host.h"
 #include "host/video/video_recorder.h"
@@ -50,11 +51,16 @@ int record(const kelmori::Options& options) {
 int main(int argc, char** argv) {
   using namespace kelmori;
   Options options;
-  // The run that checking the moments surveyed, for the real-time hosts.
-  std::optional<DemoTimeline> surveyed;
+  // Real time starts at the local time of day; checking the moments surveys the run from
+  // there, and the real-time hosts take that survey rather than make it again.
+  RealTimeStart start{.time_of_day = local_time_of_day()};
   try {
     options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options.help && !options.version) surveyed = check_moments(options);
+    if (!options.help && !options.version) {
+      const bool real_time = !options.record;
+      start.survey =
+          check_moments(options, real_time ? std::optional(start.time_of_day) : std::nullopt);
+    }
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "kelmori: %s\n", error.what());
     return 2;
@@ -69,9 +75,9 @@ int main(int argc, char** argv) {
   }
   try {
     if (options.record) return record(options);
-    if (options.terminal) return play_in_terminal(options);
+    if (options.terminal) return play_in_terminal(options, std::move(start));
     try {
-      return play_in_window(options);
+      return play_in_window(options, start);
     } catch (const NoDisplay& none) {
       // Over SSH, on a server: the terminal is the display there is.
       if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -82,7 +88,7 @@ int main(int argc, char** argv) {
                    "kelmori: no window can be opened (%s); playing in the terminal "
                    "(--terminal); to render the demo to files, use --record DIR\n",
                    none.what());
-      return play_in_terminal(options);
+      return play_in_terminal(options, std::move(start));
     }
   } catch (const Interrupted& stop) {
     if (options.record) std::fprintf(stderr, "kelmori: interrupted; nothing was written\n");

@@ -29,13 +29,14 @@ std::string seconds_text(std::int64_t counts) {
 
 }  // namespace
 
-std::optional<DemoTimeline> check_moments(Options& options) {
+std::optional<DemoTimeline> check_moments(Options& options,
+                                          std::optional<std::int64_t> start_time_of_day) {
   // A picture's moment is checked here too, so that a picture the run never reaches is refused
   // before anything runs, as --from is, rather than after a whole run.
   if (!options.from_text && !options.at) return std::nullopt;
   DemoTimeline timeline = survey_timeline({
       .fps = options.fps,
-      .start_time_of_day = system_ticks_at(options.start_seconds),
+      .start_time_of_day = start_time_of_day.value_or(system_ticks_at(options.start_seconds)),
       .keys = options.keys,
   });
   const std::int64_t length = timeline.length;

@@ -12,6 +12,9 @@ namespace kelmori {
 // std::invalid_argument with a one-line message that names the option and the run's length.
 // Costs one run on virtual time when a moment is given; returns that run's survey, for a host
 // that would otherwise survey the same run again, or nothing when no moment needed one.
-std::optional<DemoTimeline> check_moments(Options& options);
+// `start_time_of_day`, in system ticks, stands for the options' start time where a real-time
+// host starts at the local time of day.
+std::optional<DemoTimeline> check_moments(
+    Options& options, std::optional<std::int64_t> start_time_of_day = std::nullopt);
 
 }  // namespace kelmori

@@ -10,15 +10,16 @@ struct KeyAction {
   enum class Kind {
     Ignored,           // a repeat of a key that acts only once
     ToggleFullscreen,  // the host's own key: the demo never sees it
+    Quit,              // the program ends at once, as closing the window does
     Control,           // the break or the pause key
     KeyDown,           // any other key: it ends a wait for a key
     Seek,              // a move through the demo's time: the demo never sees these keys
   };
   Kind kind = Kind::Ignored;
   Control control = Control::None;
-  // For KeyDown: what goes into the keyboard buffer. A character (ASCII, Enter 13), a code
-  // above 255 for a key that types none (arrows, function keys), or nothing (-1) for the shift,
-  // control, alt and lock keys, which end a wait but leave no key behind.
+  // For KeyDown: what goes into the keyboard buffer. A character (ASCII or Latin-1, Enter 13),
+  // 256 plus the PC keyboard's scan code for a key that types none (Up 328, F1 315), or nothing
+  // (-1) for the shift, control, alt and lock keys, which end a wait but leave no key behind.
   int code = -1;
   SeekKey seek = SeekKey::Home;  // for Seek
   friend bool operator==(const KeyAction&, const KeyAction&) = default;

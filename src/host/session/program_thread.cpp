@@ -1,11 +1,9 @@
 #include "host/session/program_thread.h"
 
-#include "demo/scenes.h"
-
 namespace kelmori {
 
-ProgramThread::ProgramThread(TimelineMachine& machine, std::function<void()> ended)
-    : m_on_ended(std::move(ended)), m_thread([this, &machine] { run(machine); }) {}
+ProgramThread::ProgramThread(std::function<int()> program, std::function<void()> ended)
+    : m_program(std::move(program)), m_on_ended(std::move(ended)), m_thread([this] { run(); }) {}
 
 ProgramThread::~ProgramThread() {
   if (m_thread.joinable()) m_thread.join();
@@ -17,9 +15,9 @@ int ProgramThread::join() {
   return m_exit_code;
 }
 
-void ProgramThread::run(TimelineMachine& machine) {
+void ProgramThread::run() {
   try {
-    m_exit_code = machine.run(title_sequence);
+    m_exit_code = m_program();
   } catch (...) {
     m_failure = std::current_exception();
   }

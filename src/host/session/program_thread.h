@@ -4,16 +4,14 @@
 #include <functional>
 #include <thread>
 
-#include "host/timeline/timeline_machine.h"
-
 namespace kelmori {
 
-// The demo's own thread on a real-time host: runs the program on the machine's timeline (again
-// from its start after each seek), and once it has ended calls `ended` (from that thread), so
-// the host's loop can wake and finish.
+// The demo's own thread on a native real-time host: runs `program` (the session's, again from
+// its start after each seek), and once it has ended calls `ended` from that thread, so the
+// host's loop can wake and finish.
 class ProgramThread {
  public:
-  ProgramThread(TimelineMachine& machine, std::function<void()> ended);
+  ProgramThread(std::function<int()> program, std::function<void()> ended);
   ~ProgramThread();
   ProgramThread(const ProgramThread&) = delete;
   ProgramThread& operator=(const ProgramThread&) = delete;
@@ -23,8 +21,9 @@ class ProgramThread {
   int join();
 
  private:
-  void run(TimelineMachine& machine);
+  void run();
 
+  std::function<int()> m_program;
   std::function<void()> m_on_ended;
   int m_exit_code = 0;
   std::exception_ptr m_failure;

@@ -1,8 +1,8 @@
 #include "host/session/real_time_machine.h"
 
 #include <chrono>
+#include <utility>
 
-#include "host/session/local_time_of_day.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"
 
@@ -11,16 +11,15 @@ namespace {
 
 using namespace std::chrono;
 
-// Keys beyond this many, not yet read, are dropped, as a full keyboard buffer would.
-constexpr std::size_t kKeyBufferSize = 15;
-
 }  // namespace
 
-RealTimeMachine::RealTimeMachine(Pacing pacing)
-    : m_pacing(pacing),
+RealTimeMachine::RealTimeMachine(const Settings& settings, ProgramSleep& sleep)
+    : m_pacing(settings.pacing),
+      m_sleep(sleep),
+      m_clock(settings.steady_now),
       m_drive(
           m_clock, [this] { after_music_tick(); }, [this] { wake(); }),
-      m_start_time_of_day(local_time_of_day()) {}
+      m_start_time_of_day(settings.start_time_of_day) {}
 
 std::int64_t RealTimeMachine::system_ticks() {
   return m_clock.counts() / kCountsPerSystemTick;
@@ -33,28 +32,23 @@ void RealTimeMachine::throw_if_closed() const {
 Control RealTimeMachine::take_control() {
   std::lock_guard lock(m_mutex);
   throw_if_closed();
-  const Control control = m_control;
-  m_control = Control::None;
-  return control;
+  return m_keys.take_control();
 }
 
 std::optional<int> RealTimeMachine::read_key() {
   std::lock_guard lock(m_mutex);
-  if (m_keys.empty()) return std::nullopt;
-  const int key = m_keys.front();
-  m_keys.pop_front();
-  return key;
+  return m_keys.read();
 }
 
 void RealTimeMachine::flush_keys() {
   std::lock_guard lock(m_mutex);
-  m_keys.clear();
+  m_keys.flush();
 }
 
 Woken RealTimeMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   std::unique_lock lock(m_mutex);
-  const std::uint64_t key_downs = m_key_downs;
-  // The sound's thread looks at `done` after each music tick while this wait lasts.
+  const std::uint64_t key_downs = m_keys.key_downs();
+  // The sound's side looks at `done` after each music tick while this wait lasts.
   struct Pending {
     RealTimeMachine& machine;
     std::unique_lock<std::mutex>& lock;
@@ -67,9 +61,8 @@ Woken RealTimeMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   m_done_after_tick = false;
   for (;;) {
     throw_if_closed();
-    if (m_cut_short) return Woken::Done;
-    if (m_done_after_tick) return Woken::Done;
-    if (m_control != Control::None) return Woken::Control;
+    if (m_cut_short || m_done_after_tick) return Woken::Done;
+    if (m_keys.control_pending()) return Woken::Control;
     const std::uint64_t events = m_events;
     if (wake != WakeOn::Key) {
       // `done` reads the clock and the music player, which have locks of their own.
@@ -78,46 +71,51 @@ Woken RealTimeMachine::wait(const std::function<bool()>& done, WakeOn wake) {
       lock.lock();
       if (finished) return Woken::Done;
     }
-    if (wake != WakeOn::Done && m_key_downs != key_downs) return Woken::Key;
+    if (wake != WakeOn::Done && m_keys.key_downs() != key_downs) return Woken::Key;
     if (m_events != events) continue;
-    // Asleep until the next system tick, or until a music tick, a key or the window wakes us.
+    // Asleep until the next system tick, or until a music tick, a key or the host wakes us.
     const std::int64_t next_tick =
         (m_clock.counts() / kCountsPerSystemTick + 1) * kCountsPerSystemTick;
-    m_changed.wait_until(lock, m_clock.steady_time_of(next_tick),
-                         [&] { return m_events != events; });
+    m_sleep.sleep(lock, m_clock.steady_time_of(next_tick));
+  }
+}
+
+void RealTimeMachine::wait_for_slot(std::unique_lock<std::mutex>& lock,
+                                    ProgramSleep::TimePoint until,
+                                    const std::function<bool()>& over) {
+  while (!m_closed && !m_cut_short && !over() && m_clock.steady_now() < until) {
+    m_sleep.sleep(lock, until);
   }
 }
 
 void RealTimeMachine::show(const FrameView& view, bool page_copy) {
   std::unique_lock lock(m_mutex);
   throw_if_closed();
-  m_frame.assign(view.pixels, view.pixels + static_cast<std::size_t>(view.width) * view.height);
-  m_frame_view = view;
-  m_frame_view.pixels = nullptr;
-  const std::uint64_t serial = ++m_frame_serial;
+  const std::uint64_t serial = m_frames.put(view);
   if (!page_copy || m_cut_short) return;
+  ++m_page_copies;
+  const bool paced = m_pacing.kind != Pacing::Kind::Unthrottled;
+  m_sleep.page_copied(lock, m_clock.counts(), paced);
 
   // A page copy waits for its frame slot.
-  const auto closed = [&] { return m_closed || m_cut_short; };
   switch (m_pacing.kind) {
     case Pacing::Kind::Unthrottled:
-      return;
+      break;
     case Pacing::Kind::Fixed: {
       // Slots of 1/fps s from program start; the copy returns at the start of the next one.
       const std::int64_t elapsed =
-          duration_cast<nanoseconds>(steady_clock::now() - m_clock.origin()).count();
+          duration_cast<nanoseconds>(m_clock.steady_now() - m_clock.origin()).count();
       const std::int64_t slot = elapsed * m_pacing.fps / 1'000'000'000 + 1;
       const auto due = m_clock.origin() + nanoseconds(slot * 1'000'000'000 / m_pacing.fps);
-      m_changed.wait_until(lock, due, closed);
+      wait_for_slot(lock, due, [] { return false; });
       break;
     }
     case Pacing::Kind::Refresh: {
-      // Until the window has taken this frame for a refresh, so each frame is shown once. A
-      // window that takes none (hidden, stalled) holds the program no longer than two
+      // Until the host has taken this frame for a refresh, so each frame is shown once. A
+      // host that takes none (hidden, stalled) holds the program no longer than two
       // refreshes.
-      const auto due = steady_clock::now() + nanoseconds(2'000'000'000 / m_refresh_hz);
-      m_changed.wait_until(lock, due,
-                           [&] { return m_closed || m_cut_short || m_taken_serial >= serial; });
+      const auto due = m_clock.steady_now() + nanoseconds(2'000'000'000 / m_refresh_hz);
+      wait_for_slot(lock, due, [&] { return m_frames.taken(serial); });
       break;
     }
   }
@@ -137,23 +135,10 @@ std::string RealTimeMachine::message() {
 void RealTimeMachine::key_down(const KeyAction& action) {
   {
     std::lock_guard lock(m_mutex);
-    switch (action.kind) {
-      case KeyAction::Kind::Control:
-        // A break outranks a pause that is not yet taken.
-        if (m_control != Control::Break) m_control = action.control;
-        break;
-      case KeyAction::Kind::KeyDown:
-        ++m_key_downs;
-        if (action.code >= 0 && m_keys.size() < kKeyBufferSize) m_keys.push_back(action.code);
-        break;
-      case KeyAction::Kind::Ignored:
-      case KeyAction::Kind::ToggleFullscreen:
-      case KeyAction::Kind::Seek:
-        return;
-    }
+    if (!m_keys.press(action)) return;
     ++m_events;
   }
-  m_changed.notify_all();
+  m_sleep.wake();
 }
 
 void RealTimeMachine::cut_short() {
@@ -162,26 +147,21 @@ void RealTimeMachine::cut_short() {
     m_cut_short = true;
     ++m_events;
   }
-  m_changed.notify_all();
+  m_sleep.wake();
 }
 
 void RealTimeMachine::resume(const Handover& handover) {
+  if (m_before_real_time) std::exchange(m_before_real_time, nullptr)();
   {
     std::lock_guard lock(m_mutex);
     m_cut_short = false;
     m_message.clear();  // the prompt a seek left belonged to the run it ended
     m_clock.restart_at(handover.counts);
-    if (handover.picture != nullptr) {
-      const FrameView& view = *handover.picture;
-      m_frame.assign(view.pixels, view.pixels + static_cast<std::size_t>(view.width) * view.height);
-      m_frame_view = view;
-      m_frame_view.pixels = nullptr;
-      ++m_frame_serial;
-    }
+    if (handover.picture != nullptr) m_frames.put(*handover.picture);
     ++m_events;
   }
   m_drive.resume(handover.music, {*handover.tone, handover.sample, handover.next_music_tick});
-  m_changed.notify_all();
+  m_sleep.wake();
 }
 
 void RealTimeMachine::close() {
@@ -190,26 +170,31 @@ void RealTimeMachine::close() {
     m_closed = true;
     ++m_events;
   }
-  m_changed.notify_all();
+  m_sleep.wake();
 }
 
 bool RealTimeMachine::take_frame(std::vector<std::uint8_t>& pixels, FrameView& view) {
   {
     std::lock_guard lock(m_mutex);
-    if (m_taken_serial == m_frame_serial) return false;
-    // The buffers trade places; the program's next picture is copied into the old one.
-    pixels.swap(m_frame);
-    view = m_frame_view;
-    view.pixels = pixels.data();
-    m_taken_serial = m_frame_serial;
+    if (!m_frames.take(pixels, view)) return false;
   }
-  m_changed.notify_all();
+  m_sleep.wake();
   return true;
+}
+
+FrameView RealTimeMachine::newest_frame() {
+  std::lock_guard lock(m_mutex);
+  return m_frames.newest();
 }
 
 void RealTimeMachine::set_refresh_rate(int hz) {
   std::lock_guard lock(m_mutex);
   m_refresh_hz = hz > 0 ? hz : 60;
+}
+
+std::uint64_t RealTimeMachine::page_copies() {
+  std::lock_guard lock(m_mutex);
+  return m_page_copies;
 }
 
 void RealTimeMachine::after_music_tick() {
@@ -219,7 +204,7 @@ void RealTimeMachine::after_music_tick() {
     m_done_after_tick = true;
     ++m_events;
   }
-  m_changed.notify_all();
+  m_sleep.wake();
 }
 
 void RealTimeMachine::wake() {
@@ -227,7 +212,7 @@ void RealTimeMachine::wake() {
     std::lock_guard lock(m_mutex);
     ++m_events;
   }
-  m_changed.notify_all();
+  m_sleep.wake();
 }
 
 }  // namespace kelmori

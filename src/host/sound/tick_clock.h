@@ -32,6 +32,8 @@ class TickClock {
   // Steady time since program start, in timer counts.
   std::int64_t steady_counts() const;
   SteadyClock::time_point origin() const { return m_origin; }
+  // The steady clock it follows, now.
+  SteadyClock::time_point steady_now() const { return m_steady_now(); }
 
  private:
   std::int64_t reading_locked();

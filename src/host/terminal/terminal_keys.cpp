@@ -5,65 +5,70 @@ namespace {
 
 using Name = TerminalKey::Name;
 
-constexpr int kCtrlC = 0x03;
 constexpr int kCtrlBackslash = 0x1c;
+constexpr int kDelete = 0x7f;
 
-// The PC keyboard's scan codes of the keys that type no character, in the order of the names
-// from Up to Delete.
-constexpr int kScanCodes[] = {72, 80, 75, 77, 71, 79, 73, 81, 82, 83};
-
-int scan_code(const TerminalKey& key) {
-  if (key.name == Name::Function) return key.code <= 10 ? 58 + key.code : 122 + key.code;
-  return kScanCodes[static_cast<int>(key.name) - static_cast<int>(Name::Up)];
+HostKey named(HostKey::Name name) {
+  return {.name = name};
 }
 
-KeyAction typed(int code) {
-  return {KeyAction::Kind::KeyDown, Control::None, code};
-}
-
-KeyAction seek(SeekKey key) {
-  return {KeyAction::Kind::Seek, Control::None, -1, key};
+HostKey character(int byte) {
+  switch (byte) {
+    case '\r':
+    case '\n':
+      return named(HostKey::Name::Enter);
+    case '\t':
+      return named(HostKey::Name::Tab);
+    case '\b':
+    case kDelete:
+      return named(HostKey::Name::Backspace);
+    case kTerminalPauseKey:
+      return named(HostKey::Name::Pause);
+    case kCtrlBackslash:
+      return {.name = HostKey::Name::Character, .code = '\\', .ctrl = true};
+    default:
+      break;
+  }
+  // Ctrl with a letter types its control character.
+  if (byte >= 1 && byte <= 26) {
+    return {.name = HostKey::Name::Character, .code = 'a' + byte - 1, .ctrl = true};
+  }
+  if (byte < 32) return named(HostKey::Name::Other);
+  return {.name = HostKey::Name::Character, .code = byte};
 }
 
 }  // namespace
 
-TerminalAction map_terminal_key(const TerminalKey& key) {
-  const KeyAction break_key{KeyAction::Kind::Control, Control::Break};
-  if (key.name == Name::Escape) return {false, break_key};
-  // The seek keys, which the demo never sees.
+HostKey host_key(const TerminalKey& key) {
   switch (key.name) {
-    case Name::Right:
-      return {false, seek(SeekKey::Forward)};
-    case Name::Left:
-      return {false, seek(SeekKey::Back)};
-    case Name::PageDown:
-      return {false, seek(SeekKey::NextPart)};
-    case Name::PageUp:
-      return {false, seek(SeekKey::PreviousPart)};
-    case Name::Home:
-      return {false, seek(SeekKey::Home)};
     case Name::Character:
-      if (key.code == 'n' || key.code == 'N') return {false, seek(SeekKey::NextPart)};
-      if (key.code == 'p' || key.code == 'P') return {false, seek(SeekKey::PreviousPart)};
-      break;
-    default:
-      break;
+      return character(key.code);
+    case Name::Escape:
+      return named(HostKey::Name::Escape);
+    case Name::Up:
+      return named(HostKey::Name::Up);
+    case Name::Down:
+      return named(HostKey::Name::Down);
+    case Name::Left:
+      return named(HostKey::Name::Left);
+    case Name::Right:
+      return named(HostKey::Name::Right);
+    case Name::Home:
+      return named(HostKey::Name::Home);
+    case Name::End:
+      return named(HostKey::Name::End);
+    case Name::PageUp:
+      return named(HostKey::Name::PageUp);
+    case Name::PageDown:
+      return named(HostKey::Name::PageDown);
+    case Name::Insert:
+      return named(HostKey::Name::Insert);
+    case Name::Delete:
+      return named(HostKey::Name::Delete);
+    case Name::Function:
+      return {.name = HostKey::Name::Function, .code = key.code};
   }
-  if (key.name != Name::Character) return {false, typed(256 + scan_code(key))};
-  switch (key.code) {
-    case kCtrlC:
-      return {false, break_key};
-    case kCtrlBackslash:
-      return {true, {}};
-    case kTerminalPauseKey:
-      return {false, {KeyAction::Kind::Control, Control::Pause}};
-    case '\n':
-      return {false, typed('\r')};
-    case 0x7f:
-      return {false, typed(8)};
-    default:
-      return {false, typed(key.code)};
-  }
+  return named(HostKey::Name::Other);
 }
 
 }  // namespace kelmori

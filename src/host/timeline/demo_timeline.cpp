@@ -74,9 +74,7 @@ DemoTimeline survey_timeline(VirtualMachine::Settings settings) {
 }
 
 std::shared_future<DemoTimeline> survey_in_background(int fps, std::int64_t start_time_of_day) {
-  VirtualMachine::Settings settings;
-  settings.fps = fps;
-  settings.start_time_of_day = start_time_of_day;
+  const VirtualMachine::Settings settings{.fps = fps, .start_time_of_day = start_time_of_day};
   return std::async(std::launch::async, [settings] { return survey_timeline(settings); });
 }
 

@@ -56,12 +56,10 @@ void TimelineMachine::begin_run() {
   m_on_real_time = false;
   // Keys typed before the seek belonged to the run it ended.
   m_real.flush_keys();
-  VirtualMachine::Settings settings;
-  settings.fps = m_fps;
-  settings.start_time_of_day = m_real.start_time_of_day();
   // Only the picture on view at the moment asked for is wanted.
-  settings.copy_pictures = false;
-  m_virtual.emplace(settings);
+  m_virtual.emplace(VirtualMachine::Settings{.fps = m_fps,
+                                             .start_time_of_day = m_real.start_time_of_day(),
+                                             .copy_pictures = false});
   // The frame on view at the moment asked for is the one its frame slot begins with.
   m_target = m_virtual->frame_time(m_target * m_fps / kTimerHz);
 }
@@ -96,14 +94,12 @@ void TimelineMachine::hand_over(bool in_wait) {
   const ToneSynth synth = m_tone_marks.at(m_virtual->tone_changes(), sample);
 
   const FrameView picture = m_virtual->on_view();
-  Handover handover;
-  handover.counts = now;
-  handover.picture = in_wait && picture.pixels != nullptr ? &picture : nullptr;
-  handover.tone = &synth;
-  handover.sample = sample;
-  handover.next_music_tick = now / kCountsPerMusicTick + 1;
-  handover.music = m_player;
-  m_real.resume(handover);
+  m_real.resume({.counts = now,
+                 .picture = in_wait && picture.pixels != nullptr ? &picture : nullptr,
+                 .tone = &synth,
+                 .sample = sample,
+                 .next_music_tick = now / kCountsPerMusicTick + 1,
+                 .music = m_player});
   m_frame_due = !in_wait;
   m_virtual.reset();
   m_on_real_time = true;

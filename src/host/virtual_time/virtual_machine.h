@@ -29,7 +29,7 @@ class VirtualMachine : public Machine {
   struct Settings {
     int fps = 60;
     std::int64_t start_time_of_day = 0;  // system ticks since midnight
-    std::vector<ScriptedKey> keys;       // in time order
+    std::vector<ScriptedKey> keys{};     // in time order
     // Timer counts that every reading of the clock takes: 0 is an infinitely fast machine;
     // more places the clock readings of one pass at different moments, as on a slow one.
     std::int64_t clock_read_cost = 0;

@@ -1,14 +1,12 @@
 #pragma once
 #include <string_view>
 
-#include "host/session/key_action.h"
+#include "host/session/host_key.h"
 
 namespace kelmori {
 
-// Maps a keydown event of the page by its `key` value (KeyboardEvent.key). Esc, Ctrl+Break
-// (reported as "Cancel", or as Pause with Ctrl held), Ctrl+C and Ctrl+Scroll Lock break; Pause
-// pauses. The arrows Right and Left, Page Down and N, Page Up and P and Home are the seek
-// keys. F11 and M are the page's own keys and never get here.
-KeyAction map_page_key(std::string_view key, bool ctrl, bool repeat);
+// A page's key (KeyboardEvent.key: "a", "Enter", "ArrowLeft", "Escape", ...) as the session's
+// host-neutral key. `alt` stands for Alt or Meta.
+HostKey host_key(std::string_view key, bool ctrl, bool alt, bool repeat);
 
 }  // namespace kelmori

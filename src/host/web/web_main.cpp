@@ -29,11 +29,13 @@ EMSCRIPTEN_KEEPALIVE void kelmori_start_at_key(char* key) {
 }
 
 EMSCRIPTEN_KEEPALIVE void kelmori_key(int code) {
-  if (g_page) g_page->key({kelmori::KeyAction::Kind::KeyDown, kelmori::Control::None, code});
+  if (g_page) g_page->act({.kind = kelmori::KeyAction::Kind::KeyDown, .code = code});
 }
 
 EMSCRIPTEN_KEEPALIVE void kelmori_break() {
-  if (g_page) g_page->key({kelmori::KeyAction::Kind::Control, kelmori::Control::Break});
+  if (g_page) {
+    g_page->act({.kind = kelmori::KeyAction::Kind::Control, .control = kelmori::Control::Break});
+  }
 }
 
 // What the browser tests look at: 0 waiting for the start, 1 running, 2 ended.
@@ -47,12 +49,12 @@ EMSCRIPTEN_KEEPALIVE int kelmori_test_exit_code() {
 
 // The demo's clock since program start, in seconds.
 EMSCRIPTEN_KEEPALIVE double kelmori_test_elapsed() {
-  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
+  kelmori::RealTimeMachine* machine = g_page ? g_page->machine() : nullptr;
   return machine ? static_cast<double>(machine->clock().counts()) / kelmori::kTimerHz : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double kelmori_test_page_copies() {
-  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
+  kelmori::RealTimeMachine* machine = g_page ? g_page->machine() : nullptr;
   return machine ? static_cast<double>(machine->page_copies()) : 0;
 }
 
@@ -62,8 +64,7 @@ EMSCRIPTEN_KEEPALIVE double kelmori_test_frames_shown() {
 
 // Holds the page at the first page copy at or after `seconds` of the demo's clock.
 EMSCRIPTEN_KEEPALIVE void kelmori_test_hold_at(double seconds) {
-  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
-  if (machine) machine->hold_at(static_cast<std::int64_t>(seconds * kelmori::kTimerHz));
+  if (g_page) g_page->sleep().hold_at(static_cast<std::int64_t>(seconds * kelmori::kTimerHz));
 }
 
 EMSCRIPTEN_KEEPALIVE int kelmori_test_held() {
@@ -78,14 +79,12 @@ EMSCRIPTEN_KEEPALIVE void kelmori_test_release() {
 
 // The newest picture's colour indices, and its size.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmori_test_frame(int* width, int* height) {
-  kelmori::WebMachine* machine = g_page ? g_page->machine() : nullptr;
+  kelmori::RealTimeMachine* machine = g_page ? g_page->machine() : nullptr;
   if (!machine) return nullptr;
-  std::uint64_t serial = 0;
-  kelmori::FrameView view;
-  const auto* pixels = machine->newest_frame(serial, view);
+  const kelmori::FrameView view = machine->newest_frame();
   *width = view.width;
   *height = view.height;
-  return pixels ? pixels->data() : nullptr;
+  return view.pixels;
 }
 
 // The picture last drawn on the canvas, with what the page drew over it, and its size.

@@ -2,26 +2,27 @@
 
 #include <emscripten/html5.h>
 
-#include "demo/scenes.h"
+#include "host/session/key_policy.h"
 #include "host/session/local_time_of_day.h"
-#include "host/timeline/position_overlay.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_keys.h"
 
 namespace kelmori {
 namespace {
 
+bool is_seek_name(HostKey::Name name) {
+  return name == HostKey::Name::Left || name == HostKey::Name::Right ||
+         name == HostKey::Name::Home;
+}
+
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void* user) {
   auto& page = *static_cast<WebPage*>(user);
   if (page.state() != WebPage::State::Running) return EM_FALSE;
-  const KeyAction action = map_page_key(event->key, event->ctrlKey, event->repeat);
+  const HostKey key =
+      host_key(event->key, event->ctrlKey, event->altKey || event->metaKey, event->repeat);
   // Alt or Meta with an arrow or Home is the browser's own (back, forward, top).
-  if (action.kind == KeyAction::Kind::Seek && (event->altKey || event->metaKey)) return EM_FALSE;
-  page.key(action);
-  // The browser keeps its own shortcuts (Ctrl+R, F5, F12); the demo's keys go no further.
-  const bool shortcut = action.kind == KeyAction::Kind::KeyDown &&
-                        (event->ctrlKey || event->metaKey || event->altKey || action.code == 256);
-  return shortcut ? EM_FALSE : EM_TRUE;
+  if (key.alt && is_seek_name(key.name)) return EM_FALSE;
+  return page.key(key) ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void* user) {
@@ -34,16 +35,21 @@ EM_BOOL on_animation_frame(double, void* user) {
   return EM_TRUE;
 }
 
+std::shared_future<DemoTimeline> ready(const DemoTimeline& demo) {
+  std::promise<DemoTimeline> promise;
+  promise.set_value(demo);
+  return promise.get_future().share();
+}
+
 }  // namespace
 
 WebPage::WebPage(PageSettings settings)
     : m_settings(std::move(settings)),
       m_start_time_of_day(local_time_of_day()),
       m_tone_marks(m_settings.options.tone()) {
-  VirtualMachine::Settings run;
-  run.fps = m_settings.options.fps;
-  run.start_time_of_day = m_start_time_of_day;
-  m_demo = survey_timeline(run);
+  m_demo = survey_timeline(
+      {.fps = m_settings.options.fps, .start_time_of_day = m_start_time_of_day});
+  m_survey = ready(m_demo);
   resolve_page_moment(m_settings, m_demo.length);
   // The tone's state at each change of the tune, so that no seek renders the tune from its
   // start.
@@ -79,33 +85,35 @@ void WebPage::start_playing() {
   m_state = State::Running;
   page::started();
   const int rate = m_settings.options.mute ? 0 : page::audio_rate();
-  m_sound.emplace(m_settings.options.tone(), rate, m_machine->music_drive(), m_clock);
+  m_sound.emplace(m_settings.options.tone(), rate, m_session->machine().music_drive(), m_clock);
 }
 
 int WebPage::play_once(bool ahead) {
-  m_machine.emplace(pacing_of(m_settings.options), m_clock, m_start_time_of_day);
-  m_presenter.reset();
   // The demo's own time: ?t= and the seek keys run it on virtual time to the moment.
   const std::int64_t from = m_start_from.value_or(m_settings.options.from.value_or(0));
   m_start_from.reset();
-  m_timeline.emplace(*m_machine, m_settings.options.fps, m_settings.options.tone(), from,
-                     &m_tone_marks);
-  m_position_until_ms = -1;
+  m_session.reset();
+  m_session.emplace(
+      SessionSettings{
+          .pacing = pacing_of(m_settings.options),
+          .fps = m_settings.options.fps,
+          .tone = m_settings.options.tone(),
+          .from = from,
+          .start_time_of_day = m_start_time_of_day,
+          .steady_now = [this] { return m_clock.steady_now(); },
+          .survey = m_survey,
+          .tone_marks = &m_tone_marks,
+      },
+      m_sleep);
   if (ahead) {
-    m_machine->before_real_time([this] {
+    m_session->machine().before_real_time([this] {
       wait_for_start();
       start_playing();
     });
   } else {
     start_playing();
   }
-  return m_timeline->run(title_sequence);
-}
-
-void WebPage::seek(SeekKey key) {
-  if (m_timeline && seek_by_key(*m_timeline, key, m_demo)) {
-    m_position_until_ms = m_clock.now_ms() + kPositionLineTime.count();
-  }
+  return m_session->run_program();
 }
 
 void WebPage::start() {
@@ -116,7 +124,7 @@ void WebPage::start() {
 
 void WebPage::start_at_key(std::string_view key) {
   if (m_state != State::Ended) return;
-  const KeyAction action = map_page_key(key, false, false);
+  const KeyAction action = key_action(host_key(key, false, false, false));
   if (action.kind == KeyAction::Kind::Seek) {
     const auto target = seek_target(action.seek, m_demo.length, m_demo);
     if (target && *target < m_demo.length) m_start_from = *target;
@@ -124,13 +132,15 @@ void WebPage::start_at_key(std::string_view key) {
   start();
 }
 
-void WebPage::key(const KeyAction& action) {
-  if (m_state != State::Running) return;
-  if (action.kind == KeyAction::Kind::Seek) {
-    seek(action.seek);
-  } else {
-    m_machine->key_down(action);
-  }
+bool WebPage::key(const HostKey& key) {
+  if (m_state == State::Running) m_session->key(key);
+  // The browser keeps its own shortcuts (Ctrl+R, F5, F12); the demo's keys go no further.
+  return !key.ctrl && !key.alt && key.name != HostKey::Name::Function &&
+         key.name != HostKey::Name::Other;
+}
+
+void WebPage::act(const KeyAction& action) {
+  if (m_state == State::Running) m_session->act(action);
 }
 
 void WebPage::set_hidden(bool hidden) {
@@ -139,16 +149,10 @@ void WebPage::set_hidden(bool hidden) {
 }
 
 void WebPage::animation_frame() {
-  if (!m_machine) return;
-  // After a seek, where the demo stands, over the picture for about a second.
-  std::string position;
-  if (m_state == State::Running && m_clock.now_ms() < m_position_until_ms) {
-    position = position_text(m_timeline->position(), m_demo);
-  }
-  if (m_presenter.present(*m_machine, position)) {
-    ++m_frames_shown;
-    m_machine->frame_shown(m_presenter.serial());
-  }
+  if (!m_session) return;
+  const bool changed = m_session->update(m_clock.steady_now());
+  m_presenter.present(m_session->picture_with_position(), changed);
+  if (m_session->view().new_picture) ++m_frames_shown;
   if (m_state != State::Running || m_clock.held()) return;
   m_sound->pump();
   // Time went on: a pause or a wait for the music looks at its condition again.

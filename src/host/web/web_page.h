@@ -1,24 +1,23 @@
 #pragma once
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string_view>
 
-#include "host/session/key_action.h"
+#include "host/session/real_time_session.h"
 #include "host/timeline/demo_timeline.h"
-#include "host/timeline/timeline_machine.h"
 #include "host/timeline/tone_marks.h"
 #include "host/web/page_clock.h"
 #include "host/web/page_settings.h"
-#include "host/web/web_machine.h"
+#include "host/web/page_sleep.h"
 #include "host/web/web_presenter.h"
 #include "host/web/web_sound.h"
 
 namespace kelmori {
 
 // The page's host: the start screen's gesture starts the demo, the animation frames show its
-// pictures and make its sound, the keys and the tab's visibility reach its machine, the seek
-// keys its timeline; when the program ends the page offers to play again. One lives for the
-// page's whole life.
+// pictures and make its sound, the keys and the tab's visibility reach its session; when the
+// program ends the page offers to play again. One lives for the page's whole life.
 class WebPage {
  public:
   enum class State { Waiting, Running, Ended };
@@ -32,7 +31,10 @@ class WebPage {
   // After the end: a seek key starts from where it goes from the end, any other key from the
   // start.
   void start_at_key(std::string_view key);
-  void key(const KeyAction& action);
+  // A key of the page; false when the browser should have it as well (its shortcuts).
+  bool key(const HostKey& key);
+  // A key the page's script makes (a tap, a long press).
+  void act(const KeyAction& action);
   void set_hidden(bool hidden);
   void animation_frame();
 
@@ -40,7 +42,8 @@ class WebPage {
   State state() const { return m_state; }
   int exit_code() const { return m_exit_code; }
   PageClock& clock() { return m_clock; }
-  WebMachine* machine() { return m_machine ? &*m_machine : nullptr; }
+  PageSleep& sleep() { return m_sleep; }
+  RealTimeMachine* machine() { return m_session ? &m_session->machine() : nullptr; }
   std::uint64_t frames_shown() const { return m_frames_shown; }
   const WebPresenter& presenter() const { return m_presenter; }
 
@@ -50,10 +53,10 @@ class WebPage {
   void start_playing();
   // `ahead`: the run goes to its moment now and waits there for the start.
   int play_once(bool ahead);
-  void seek(SeekKey key);
 
   PageSettings m_settings;
   PageClock m_clock;
+  PageSleep m_sleep{m_clock};
   State m_state = State::Waiting;
   bool m_start_requested = false;
   int m_exit_code = 0;
@@ -62,10 +65,9 @@ class WebPage {
   std::int64_t m_start_time_of_day;
   // Where the parts begin and how long a run lasts, found on virtual time as the page loads.
   DemoTimeline m_demo;
+  std::shared_future<DemoTimeline> m_survey;
   ToneMarks m_tone_marks;
-  std::optional<WebMachine> m_machine;
-  std::optional<TimelineMachine> m_timeline;
-  double m_position_until_ms = -1;           // the position line shows until then, after a seek
+  std::optional<RealTimeSession> m_session;
   std::optional<std::int64_t> m_start_from;  // the next start's moment, when not the address's
   std::optional<WebSound> m_sound;
   WebPresenter m_presenter;

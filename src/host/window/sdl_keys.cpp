@@ -3,74 +3,77 @@
 namespace kelmori {
 namespace {
 
+using Name = HostKey::Name;
+
 bool is_modifier(SDL_Scancode scancode) {
   return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
          scancode == SDL_SCANCODE_CAPSLOCK || scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
-         scancode == SDL_SCANCODE_SCROLLLOCK || scancode == SDL_SCANCODE_MODE;
+         scancode == SDL_SCANCODE_MODE;
 }
 
-int character(const SDL_Keysym& key) {
-  const bool shift = (key.mod & KMOD_SHIFT) != 0;
-  const bool caps = (key.mod & KMOD_CAPS) != 0;
-  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-  if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    if (ctrl) return key.sym - SDLK_a + 1;
-    return shift != caps ? key.sym - SDLK_a + 'A' : key.sym;
-  }
-  if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return '\r';
-  if (key.sym >= 0 && key.sym < 128) return key.sym;
-  return 256 + key.scancode;
-}
-
-std::optional<SeekKey> seek_key(const SDL_Keysym& key) {
-  if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return std::nullopt;
-  switch (key.scancode) {
-    case SDL_SCANCODE_RIGHT:
-      return SeekKey::Forward;
+Name named(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return Name::Enter;
+    case SDL_SCANCODE_ESCAPE:
+      return Name::Escape;
+    case SDL_SCANCODE_BACKSPACE:
+      return Name::Backspace;
+    case SDL_SCANCODE_TAB:
+      return Name::Tab;
+    case SDL_SCANCODE_UP:
+      return Name::Up;
+    case SDL_SCANCODE_DOWN:
+      return Name::Down;
     case SDL_SCANCODE_LEFT:
-      return SeekKey::Back;
-    case SDL_SCANCODE_PAGEDOWN:
-    case SDL_SCANCODE_N:
-      return SeekKey::NextPart;
-    case SDL_SCANCODE_PAGEUP:
-    case SDL_SCANCODE_P:
-      return SeekKey::PreviousPart;
+      return Name::Left;
+    case SDL_SCANCODE_RIGHT:
+      return Name::Right;
     case SDL_SCANCODE_HOME:
-      return SeekKey::Home;
+      return Name::Home;
+    case SDL_SCANCODE_END:
+      return Name::End;
+    case SDL_SCANCODE_PAGEUP:
+      return Name::PageUp;
+    case SDL_SCANCODE_PAGEDOWN:
+      return Name::PageDown;
+    case SDL_SCANCODE_INSERT:
+      return Name::Insert;
+    case SDL_SCANCODE_DELETE:
+      return Name::Delete;
+    case SDL_SCANCODE_PAUSE:
+      return Name::Pause;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return Name::ScrollLock;
     default:
-      return std::nullopt;
+      return Name::Other;
   }
 }
 
 }  // namespace
 
-KeyAction map_key(const SDL_Keysym& key, bool repeat) {
-  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-
-  KeyAction action;
-  if (key.scancode == SDL_SCANCODE_F11 || (alt && enter)) {
-    action.kind = KeyAction::Kind::ToggleFullscreen;
-  } else if (key.scancode == SDL_SCANCODE_ESCAPE || (ctrl && key.sym == SDLK_c) ||
-             (ctrl && key.scancode == SDL_SCANCODE_PAUSE) ||
-             (ctrl && key.scancode == SDL_SCANCODE_SCROLLLOCK)) {
-    action = {KeyAction::Kind::Control, Control::Break};
-  } else if (key.scancode == SDL_SCANCODE_PAUSE) {
-    action = {KeyAction::Kind::Control, Control::Pause};
-  } else if (const auto seek = seek_key(key)) {
-    action = {KeyAction::Kind::Seek, Control::None, -1, *seek};
-    // Held, the arrows go on stepping through the demo.
-    if (*seek == SeekKey::Forward || *seek == SeekKey::Back) return action;
-  } else {
-    // A held key repeats like a typed one; modifiers go down once.
-    if (repeat && is_modifier(key.scancode)) return {};
-    return {KeyAction::Kind::KeyDown, Control::None,
-            is_modifier(key.scancode) ? -1 : character(key)};
+HostKey host_key(const SDL_Keysym& key, bool repeat) {
+  HostKey host{.ctrl = (key.mod & KMOD_CTRL) != 0,
+               .alt = (key.mod & (KMOD_ALT | KMOD_GUI)) != 0,
+               .repeat = repeat};
+  if (is_modifier(key.scancode)) {
+    host.name = Name::Modifier;
+  } else if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F12) {
+    host.name = Name::Function;
+    host.code = key.scancode - SDL_SCANCODE_F1 + 1;
+  } else if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    const bool caps = (key.mod & KMOD_CAPS) != 0;
+    host.name = Name::Character;
+    host.code = shift != caps ? key.sym - SDLK_a + 'A' : key.sym;
+  } else if (const Name name = named(key.scancode); name != Name::Other) {
+    host.name = name;
+  } else if (key.sym >= 32 && key.sym < 127) {
+    host.name = Name::Character;
+    host.code = key.sym;
   }
-  // The window's and the control keys act once per press.
-  if (repeat) return {};
-  return action;
+  return host;
 }
 
 }  // namespace kelmori

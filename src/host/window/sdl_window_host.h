@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/command_line/options.h"
+#include "host/session/native_session.h"
 
 namespace kelmori {
 
@@ -15,11 +16,11 @@ class NoDisplay : public std::runtime_error {
   std::string message() const;
 };
 
-// Plays the demo in a window with sound: the program runs on its own thread, this one pumps the
-// window's events and presents the page on view at every refresh. Returns the program's exit
-// code; 0 as well when the window is closed. SIGINT, SIGTERM and SIGHUP close the window and
-// stop the sound, then throw Interrupted, so that the process can end by the signal. Throws
-// NoDisplay where no window can be opened.
-int play_in_window(const Options& options);
+// Plays the demo in a window with sound: the window presents the page on view at every
+// refresh and hands its keys to the session. Returns the program's exit code; 0 as well when
+// the window is closed. SIGINT, SIGTERM and SIGHUP close the window and stop the sound, then
+// throw Interrupted, so that the process can end by the signal. Throws NoDisplay where no
+// window can be opened.
+int play_in_window(const Options& options, RealTimeStart start);
 
 }  // namespace kelmori

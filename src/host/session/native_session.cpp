@@ -1,0 +1,72 @@
+#include "host/session/native_session.h"
+
+#include "host/session/first_frame_log.h"
+#include "host/session/program_thread.h"
+
+namespace kelmori {
+namespace {
+
+std::shared_future<DemoTimeline> survey_of(std::optional<DemoTimeline> survey, int fps,
+                                           std::int64_t start_time_of_day) {
+  if (!survey) return survey_in_background(fps, start_time_of_day);
+  std::promise<DemoTimeline> ready;
+  ready.set_value(std::move(*survey));
+  return ready.get_future().share();
+}
+
+}  // namespace
+
+NativeSession::NativeSession(const Options& options, Pacing pacing, RealTimeStart start)
+    : m_session(
+          {
+              .pacing = pacing,
+              .fps = options.fps,
+              .tone = options.tone(),
+              .from = options.from.value_or(0),
+              .start_time_of_day = start.time_of_day,
+              .survey = survey_of(std::move(start.survey), options.fps, start.time_of_day),
+          },
+          m_sleep),
+      m_sound(options.mute, options.tone(), m_session.machine().clock(),
+              m_session.machine().music_drive()) {}
+
+int NativeSession::play(NativeHost& host) {
+  ProgramThread program([this] { return m_session.run_program(); }, {});
+  // However this is left, the program unwinds at its next call before its thread is joined.
+  struct CloseOnUnwind {
+    RealTimeSession& session;
+    bool armed = true;
+    ~CloseOnUnwind() {
+      if (armed) session.close();
+    }
+  } close_on_unwind{m_session};
+  FirstFrameLog first_frame_log;
+  bool closed = false;
+  auto due = std::chrono::steady_clock::now();
+  while (!program.ended()) {
+    if (pending_interrupt() != 0 || !host.pump(m_session, due) || m_session.quit_asked()) {
+      closed = true;
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due) continue;
+    const bool changed = m_session.update(now);
+    host.present(m_session, changed);
+    if (m_session.view().new_picture) first_frame_log.presented();
+    due = host.next_present(due, now);
+  }
+  if (closed) {
+    // At once: the picture goes, the sound falls silent, and the program unwinds at its next
+    // call.
+    host.closing();
+    m_sound.stop();
+    m_session.close();
+  }
+  close_on_unwind.armed = false;
+  const int exit_code = program.join();
+  // The process then ends by the signal, as a shell expects.
+  throw_if_interrupted();
+  return exit_code;
+}
+
+}  // namespace kelmori

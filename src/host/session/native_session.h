@@ -1,0 +1,64 @@
+#pragma once
+#include <chrono>
+#include <optional>
+
+#include "host/command_line/options.h"
+#include "host/session/thread_sleep.h"
+#include "host/session/real_time_session.h"
+#include "host/signals/interrupt.h"
+#include "host/sound/sound_output.h"
+
+namespace kelmori {
+
+// What a native host (the window, the terminal) supplies to its session.
+class NativeHost {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  virtual ~NativeHost() = default;
+  // Waits for keys and events until `until`, handing keys to `session` as they come (and
+  // doing what comes back that is the host's own); false once the host is gone (its window
+  // closed, its terminal hung up or failing).
+  virtual bool pump(RealTimeSession& session, TimePoint until) = 0;
+  // Shows the session's view; `changed` when anything in it did since the last call.
+  virtual void present(RealTimeSession& session, bool changed) = 0;
+  // When the next present is due, after the one due at `due` that came at `now`.
+  virtual TimePoint next_present(TimePoint due, TimePoint now) = 0;
+  // The program ends at once (the host closed, a signal): the host takes its picture away
+  // before the sound falls silent and the program unwinds.
+  virtual void closing() {}
+};
+
+// Where a native host's run starts: the local time of day at start, and the survey of the run
+// from that time when the option check made one (otherwise the session makes it).
+struct RealTimeStart {
+  std::int64_t time_of_day = 0;
+  std::optional<DemoTimeline> survey{};
+};
+
+// A real-time session on a native host: the program on a thread of its own, the sound through
+// SDL's default device (the music tick on the steady clock where there is none), SIGINT,
+// SIGTERM and SIGHUP turned into the end of the program, and the host's loop.
+class NativeSession {
+ public:
+  NativeSession(const Options& options, Pacing pacing, RealTimeStart start);
+  NativeSession(const NativeSession&) = delete;
+  NativeSession& operator=(const NativeSession&) = delete;
+
+  // Plays the demo to its end (or the host's) and returns its exit code; throws Interrupted
+  // for a signal, after the program has unwound.
+  int play(NativeHost& host);
+
+  RealTimeSession& session() { return m_session; }
+  // Whether the tune is heard through a device.
+  bool audible() const { return m_sound.audible(); }
+  void set_refresh_rate(int hz) { m_session.machine().set_refresh_rate(hz); }
+
+ private:
+  InterruptGuard m_interrupts;
+  ThreadSleep m_sleep;
+  RealTimeSession m_session;
+  SoundOutput m_sound;
+};
+
+}  // namespace kelmori

@@ -1,0 +1,88 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "host/session/host_key.h"
+#include "host/session/key_action.h"
+#include "host/session/real_time_machine.h"
+#include "host/timeline/demo_timeline.h"
+#include "host/timeline/position_overlay.h"
+#include "host/timeline/timeline_machine.h"
+#include "host/timeline/tone_marks.h"
+
+namespace kelmori {
+
+// What a real-time session plays and how.
+struct SessionSettings {
+  Pacing pacing{};
+  int fps = 60;  // of the run on virtual time that seeks and --from make
+  ToneSettings tone{};
+  std::int64_t from = 0;  // the first run's moment, in timer counts
+  std::int64_t start_time_of_day = 0;
+  TickClock::SteadyNow steady_now = &TickClock::SteadyClock::now;
+  // Where the parts begin and how long the run lasts, ready or being made.
+  std::shared_future<DemoTimeline> survey{};
+  // The tone's states at the tune's changes, made ahead; the timeline's own when null.
+  ToneMarks* tone_marks = nullptr;
+};
+
+// What a host shows: the demo's newest picture and what goes over it.
+struct SessionView {
+  FrameView picture;      // none (pixels null) before the program's first
+  std::string position;   // after a seek, where the demo stands ("0:47 / 1:10  cube")
+  std::string message;    // the program's message and its prompt, while it shows one
+  bool new_picture = false;
+};
+
+// One run of the demo on real time, as every real-time host plays it: the machine on real
+// time, the timeline that --from and the seek keys move, the one meaning of the keys, the
+// position line and the end. A host supplies only how it shows a picture, where its keys come
+// from and how often it looks (update()); the program runs on run_program()'s thread.
+class RealTimeSession {
+ public:
+  RealTimeSession(const SessionSettings& settings, ProgramSleep& sleep);
+
+  // Runs the demo until it ends and returns its exit code; each seek starts it again.
+  int run_program();
+
+  // From the host: a key went down. The demo gets its part; what is the host's own (full
+  // screen, quit) comes back for it to do.
+  KeyAction key(const HostKey& key);
+  // An action a host made itself (a page's button, a gesture).
+  void act(const KeyAction& action);
+  // Whether a key asked the program to end at once.
+  bool quit_asked() const { return m_quit; }
+
+  // At the host's pace: takes the newest picture and what goes over it; true when anything in
+  // `view()` changed since the last call.
+  bool update(std::chrono::steady_clock::time_point now);
+  const SessionView& view() const { return m_view; }
+  // The view's picture with the position line over it, in the machine's own font (the
+  // picture itself while there is none), drawn over a copy, never the demo's pages.
+  FrameView picture_with_position();
+
+  // The host closes: the program ends at its next call.
+  void close() { m_machine.close(); }
+
+  const DemoTimeline& demo() { return m_survey.get(); }
+  RealTimeMachine& machine() { return m_machine; }
+  TimelineMachine& timeline() { return m_timeline; }
+
+ private:
+  void seek(SeekKey key);
+
+  RealTimeMachine m_machine;
+  TimelineMachine m_timeline;
+  std::shared_future<DemoTimeline> m_survey;
+  PositionLineTimer m_position_line;
+  bool m_quit = false;
+
+  std::vector<std::uint8_t> m_pixels;
+  std::vector<std::uint8_t> m_with_line;
+  SessionView m_view;
+};
+
+}  // namespace kelmori
