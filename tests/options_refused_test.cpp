@@ -238,7 +238,9 @@ const Refusal kRefusals[] = {
      {"--record", "OUT/x", "--from", "4:00"},
      2,
      kFrom + "69.54 s, not '4:00'"},
-    {"from_past_the_end_in_the_window", {"--from", "80"}, 2, kFrom + "69.54 s, not '80'"},
+    // The window's run starts at the local time of day, whose place between two system ticks
+    // moves the run's end by up to a tick (69.54 or 69.59 s).
+    {"from_past_the_end_in_the_window", {"--from", "80"}, 2, kFrom + "69.5"},
     // A break at 20 s and the prompt answered a second later: the run is shorter.
     {"from_past_a_broken_off_run",
      {"--record", "OUT/x", "--keys", "20:break", "--from", "30"},
