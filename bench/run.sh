@@ -3,8 +3,13 @@
 # bare memory cost of a frame (build/kelmori-bench), then the whole program: recording speed
 # and memory, and the window host's CPU share, memory and start-up under Xvfb.
 #
+# It writes what it measured into docs/performance.md (bench/figures_section.sh says how).
+#
 # Usage: bench/run.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
+
+# How busy the machine was before any of this started.
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 build=${1:-build}
 bin=$build/kelmori
@@ -24,14 +29,25 @@ readonly fps=60
 readonly xvfb_screen="-screen 0 1280x1024x24"
 
 summary=()
+table=()    # the summary's rows, for docs/performance.md
+details=()  # the single measurements behind them, likewise
 # Adds a line to the closing summary: what, figure, target, whether it is met (awk condition).
 target() {
   local what=$1 figure=$2 goal=$3 condition=$4
   local met
   met=$(awk -v x="$figure" "BEGIN { print (x $condition) ? \"met\" : \"NOT met\" }")
   summary+=("$(printf '%-50s %10s   %-12s %s' "$what" "$figure" "$goal" "$met")")
+  table+=("| $what | $figure | $goal | $met |")
 }
-note() { summary+=("$(printf '%-50s %s' "$1" "$2")"); }
+note() {
+  summary+=("$(printf '%-50s %s' "$1" "$2")")
+  table+=("| $1 | $2 | | |")
+}
+# Prints a measurement and keeps it for the figures' section.
+say() {
+  echo "$*"
+  details+=("- $*")
+}
 
 # GNU time's figures of a finished command: elapsed, user, system seconds and peak RSS in KB.
 timed() {
@@ -76,7 +92,7 @@ if command -v xvfb-run >/dev/null; then
     done' _ "$bin" "$work/first.log" >"$work/startup.txt" || true
   if [ -s "$work/startup.txt" ]; then
     startup=$(sort -n "$work/startup.txt" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-    echo "start to first frame on view (ms, 5 runs): $(tr '\n' ' ' <"$work/startup.txt")"
+    say "window: start to first frame on view, ms, 5 runs: $(tr '\n' ' ' <"$work/startup.txt")"
     target "window: start to first frame, median (ms)" "$startup" "<= 100" "<= 100"
   else
     note "window: start to first frame" "no figure (the host logged no first frame)"
@@ -118,7 +134,7 @@ if command -v tmux >/dev/null; then
   done
   if [ -s "$work/terminal-startup.txt" ]; then
     startup=$(sort -n "$work/terminal-startup.txt" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-    echo "start to first picture (ms, 5 runs): $(tr '\n' ' ' <"$work/terminal-startup.txt")"
+    say "terminal: start to first picture, ms, 5 runs: $(tr '\n' ' ' <"$work/terminal-startup.txt")"
     target "terminal: start to first picture, median (ms)" "$startup" "<= 100" "<= 100"
   else
     note "terminal: start to first picture" "no figure (the host logged no first picture)"
@@ -140,7 +156,7 @@ demo_seconds=$(awk -v n="$frames" -v fps="$fps" 'BEGIN { printf "%.1f", n / fps 
 speed=$(awk -v d="$demo_seconds" -v e="$elapsed" 'BEGIN { printf "%.1f", d / e }')
 wav="and audio.wav"
 [ -f "$work/frames/audio.wav" ] || wav="(no audio.wav written)"
-echo "PNG frames $wav: $frames frames, $demo_seconds s of demo in $elapsed s" \
+say "PNG frames $wav: $frames frames, $demo_seconds s of demo in $elapsed s" \
   "(user $user s, system $sys s), peak RSS $(mb "$rss") MB"
 target "record PNG + WAV: times real time" "$speed" ">= 15" ">= 15"
 target "record PNG + WAV: peak RSS (MB)" "$(mb "$rss")" "<= 25" "<= 25"
@@ -150,7 +166,7 @@ if "$bin" --help | grep -q 'FILE.mp4'; then
   timed "$work/mp4.time" "$bin" --record "$work/demo.mp4" --quiet
   read -r elapsed user sys rss <"$work/mp4.time"
   speed=$(awk -v d="$demo_seconds" -v e="$elapsed" 'BEGIN { printf "%.1f", d / e }')
-  echo "MP4: $demo_seconds s of demo in $elapsed s (user $user s, system $sys s over its" \
+  say "MP4: $demo_seconds s of demo in $elapsed s (user $user s, system $sys s over its" \
     "threads), peak RSS $(mb "$rss") MB"
   target "record MP4: times real time" "$speed" ">= 5" ">= 5"
   note "record MP4: peak RSS (MB)" "$(mb "$rss")"
@@ -165,7 +181,7 @@ if [ -n "$window_pid" ]; then
   if [ "$status" -eq 0 ] && [ -s "$window_figures" ]; then
     read -r elapsed user sys rss <"$window_figures"
     share=$(awk -v u="$user" -v s="$sys" -v e="$elapsed" 'BEGIN { printf "%.1f", (u + s) / e * 100 }')
-    echo "window: the whole demo in $elapsed s, user $user s + system $sys s," \
+    say "window: the whole demo in $elapsed s, user $user s + system $sys s," \
       "peak RSS $(mb "$rss") MB"
     target "window: CPU, % of one core over the run" "$share" "<= 5" "<= 5"
     target "window: peak RSS (MB)" "$(mb "$rss")" "<= 40" "<= 40"
@@ -181,7 +197,7 @@ if [ -n "$terminal_pid" ]; then
   if [ -s "$work/terminal.time" ]; then
     read -r elapsed user sys rss <"$work/terminal.time"
     share=$(awk -v u="$user" -v s="$sys" -v e="$elapsed" 'BEGIN { printf "%.1f", (u + s) / e * 100 }')
-    echo "terminal: the whole demo in $elapsed s, user $user s + system $sys s," \
+    say "terminal: the whole demo in $elapsed s, user $user s + system $sys s," \
       "peak RSS $(mb "$rss") MB"
     target "terminal at 100x40: CPU, % of one core" "$share" "<= 10" "<= 10"
   else
@@ -209,6 +225,41 @@ done < <(awk '
   }
   $1 == "Benchmark" { header_fields = NF }' "$work/bench.txt")
 
+# A seek's worst case: the run to the worst moment and its first frame, then at most one
+# refresh at 60 Hz before it is on view.
+worst_seek=$(awk '
+  $1 == "Benchmark" { column = 0; for (i = 5; i <= NF; i++) if ($i == "worst_ms") column = i + 2 }
+  column && $1 ~ /^BM_SeekWorstCase.*_median$/ { printf "%.1f", $column + 1000 / 60 }' "$work/bench.txt")
+if [ -n "$worst_seek" ]; then
+  target "seek: key to new frame, worst moment (ms)" "$worst_seek" "<= 100" "<= 100"
+fi
+
 echo
 echo "== Summary"
 printf '%s\n' "${summary[@]}"
+
+# The same into docs/performance.md, with every benchmark's median.
+{
+  echo "| figure | measured | target | |"
+  echo "|---|---:|---|---|"
+  printf '%s\n' "${table[@]}"
+  echo
+  echo "The window and the terminal play the whole demo while the recordings run on other cores."
+  echo
+  printf '%s\n' "${details[@]}"
+  echo
+  echo "Every benchmark of \`build/kelmori-bench\`, median of 5 repetitions in random order:"
+  echo
+  echo "| benchmark | time | counters |"
+  echo "|---|---:|---|"
+  awk '
+    # Each group of the console table has a header naming its counters, from its fifth column;
+    # a row holds each counter two fields further on (after the units of its two times).
+    $1 == "Benchmark" { split("", counter); for (i = 5; i <= NF; i++) counter[i] = $i; next }
+    $1 ~ /_median$/ {
+      name = $1; sub("_median$", "", name); sub("/iterations:[0-9]+", "", name)
+      extra = ""
+      for (i = 5; i in counter; i++) extra = extra (extra == "" ? "" : ", ") counter[i] " " $(i + 2)
+      printf "| `%s` | %s %s | %s |\n", name, $2, $3, extra
+    }' "$work/bench.txt"
+} | "$(dirname "$0")/figures_section.sh" make-bench "make bench" "$load_at_start"

@@ -1,12 +1,17 @@
 // Times each scene frame natively (build/kelmori-bench, BM_Frame) and in WebAssembly under
 // node (build-web/kelmori-node-bench.js) side by side: rounds that alternate the two, so that
 // a change in the machine's load moves both alike; prints the medians and their ratio against
-// the target (WebAssembly at most 10 times the native frame).
+// the target (WebAssembly at most 10 times the native frame), and writes them into
+// docs/performance.md (see bench/figures_section.sh).
 //
 //   node bench/node/frame_ratio.js [NATIVE_BUILD] [WEB_BUILD] [ROUNDS]
 "use strict";
 const { execFileSync } = require("child_process");
+const fs = require("fs");
 const path = require("path");
+
+// How busy the machine was before the first round.
+const loadAtStart = fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 
 const [nativeBuild = "build", webBuild = "build-web", roundsText = "5"] = process.argv.slice(2);
 const rounds = Number(roundsText);
@@ -45,6 +50,13 @@ console.log(`Scene frames, native against WebAssembly under node ${process.versi
             ` (medians of ${rounds} alternating rounds)`);
 console.log(`${"scene frame".padEnd(20)}${column("native ns", 12)}${column("WebAssembly ns", 16)}` +
             `${column("ratio", 8)}   target`);
+const table = [
+  `Medians of ${rounds} rounds alternating \`build/kelmori-bench --benchmark_filter=^BM_Frame/\`` +
+      ` and \`build-web/kelmori-node-bench.js\` under node ${process.version}:`,
+  "",
+  "| scene frame | native ns | WebAssembly ns | ratio | target |",
+  "|---|---:|---:|---:|---|",
+];
 for (const name of Object.keys(web)) {
   const n = median(native[name]);
   const w = median(web[name]);
@@ -52,4 +64,9 @@ for (const name of Object.keys(web)) {
   const verdict = ratio <= target ? "met" : "NOT met";
   console.log(`${name.padEnd(20)}${column(n.toFixed(0), 12)}${column(w.toFixed(0), 16)}` +
               `${column(ratio.toFixed(2), 8)}   <= ${target}: ${verdict}`);
+  table.push(`| \`${name}\` | ${n.toFixed(0)} | ${w.toFixed(0)} | ${ratio.toFixed(2)} |` +
+             ` ≤ ${target}: ${verdict} |`);
 }
+execFileSync(path.join(__dirname, "..", "figures_section.sh"),
+             ["wasm-frames", "make bench-web", loadAtStart],
+             { input: table.join("\n") + "\n", stdio: ["pipe", "inherit", "inherit"] });

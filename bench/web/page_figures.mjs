@@ -2,11 +2,13 @@
 // time from the gesture to the first frame on the canvas, the same from the worst moment to
 // seek to (the demo run there on virtual time first), the seek keys' times to their new
 // frames over the run, and the main thread's busy time at the default pacing while the star
-// turns.
+// turns. It writes them into docs/performance.md (see bench/figures_section.sh).
 //
 //   node bench/web/page_figures.mjs [SITE_DIR] [LOADS]
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { launch, openPage, serve } from '../../tests/web/browser.mjs';
 
@@ -15,7 +17,10 @@ const loads = Number(loadsText);
 const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
 const waitLong = { timeout: 300_000 };
 
+// How busy the machine was before the first load.
+const loadAtStart = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const chromium = await launch();
+const browserVersion = await chromium.browser.version();
 const server = await serve(site);
 
 async function startedPage(size, query = '') {
@@ -109,16 +114,24 @@ const seconds = to.at - from.at;
 const busy = (100 * (to.busy - from.busy)) / seconds;
 const script = (100 * (to.script - from.script)) / seconds;
 const ms = value => value.toFixed(1);
-console.log(`site as loaded: ${files.join('; ')}`);
-console.log(`seek keys, the moment reached in s and the time to its frame in ms: ${keyDelays.map(seek => `${seek.to.toFixed(1)} ${seek.ms.toFixed(0)}`).join(', ')}`);
-console.log(`| the page | figure | target |`);
-console.log(`|---|---:|---|`);
-console.log(`| the whole site, gzip-compressed | ${(total / 1000).toFixed(1)} kB | ≤ 150 kB: ${total <= 150_000 ? 'met' : 'not met'} |`);
-console.log(`| gesture to first frame on the canvas (median of ${loads}; ${ms(Math.min(...delays))} to ${ms(Math.max(...delays))} ms) | ${ms(median(delays))} ms | ≤ 100 ms: ${median(delays) <= 100 ? 'met' : 'not met'} |`);
+const figures = [];
+const say = line => { console.log(line); figures.push(line); };
+say(`In ${browserVersion}, headless, node ${process.version}, the site served from 127.0.0.1:`);
+say('');
+say(`| the page | figure | target |`);
+say(`|---|---:|---|`);
+say(`| the whole site, gzip-compressed | ${(total / 1000).toFixed(1)} kB | ≤ 150 kB: ${total <= 150_000 ? 'met' : 'not met'} |`);
+say(`| gesture to first frame on the canvas (median of ${loads}; ${ms(Math.min(...delays))} to ${ms(Math.max(...delays))} ms) | ${ms(median(delays))} ms | ≤ 100 ms: ${median(delays) <= 100 ? 'met' : 'not met'} |`);
 const keyMs = keyDelays.map(seek => seek.ms);
 const worstKey = keyDelays.reduce((worst, seek) => (seek.ms > worst.ms ? seek : worst));
 const toWorst = keyDelays.filter(seek => seek.to >= 66).map(seek => seek.ms);
-console.log(`| a seek to 66.5 s: the gesture with ?t=66.5 to its first frame (median of ${loads}; ${ms(Math.min(...seekDelays))} to ${ms(Math.max(...seekDelays))} ms) | ${ms(median(seekDelays))} ms | ≤ 100 ms: ${Math.max(...seekDelays) <= 100 ? 'met' : 'not met'} |`);
-console.log(`| a seek key to its new frame on the canvas, worst of ${keyMs.length} over the run (at ${worstKey.to.toFixed(1)} s; median ${ms(median(keyMs))} ms; to 66.5 s: median ${ms(median(toWorst))}, ${ms(Math.min(...toWorst))} to ${ms(Math.max(...toWorst))} ms) | ${ms(worstKey.ms)} ms | ≤ 100 ms: ${worstKey.ms <= 100 ? 'met' : 'not met'} |`);
-console.log(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
-console.log(`of which script (the program, its sound, the page's JavaScript): ${script.toFixed(1)} %`);
+say(`| a seek to 66.5 s: the gesture with ?t=66.5 to its first frame (median of ${loads}; ${ms(Math.min(...seekDelays))} to ${ms(Math.max(...seekDelays))} ms) | ${ms(median(seekDelays))} ms | ≤ 100 ms: ${Math.max(...seekDelays) <= 100 ? 'met' : 'not met'} |`);
+say(`| a seek key to its new frame on the canvas, worst of ${keyMs.length} over the run (at ${worstKey.to.toFixed(1)} s; median ${ms(median(keyMs))} ms; to 66.5 s: median ${ms(median(toWorst))}, ${ms(Math.min(...toWorst))} to ${ms(Math.max(...toWorst))} ms) | ${ms(worstKey.ms)} ms | ≤ 100 ms: ${worstKey.ms <= 100 ? 'met' : 'not met'} |`);
+say(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
+say('');
+say(`Of the busy time, script (the program, its sound, the page's JavaScript): ${script.toFixed(1)} %.`);
+say(`The site as loaded: ${files.join('; ')}.`);
+console.log(`The seek keys, the moment reached in s and the time to its frame in ms: ${keyDelays.map(seek => `${seek.to.toFixed(1)} ${seek.ms.toFixed(0)}`).join(', ')}.`);
+execFileSync(join(dirname(fileURLToPath(import.meta.url)), '..', 'figures_section.sh'),
+             ['page', 'make bench-web', loadAtStart],
+             { input: figures.join('\n') + '\n', stdio: ['pipe', 'inherit', 'inherit'] });
