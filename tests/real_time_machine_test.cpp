@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -25,8 +25,8 @@ RealTimeMachine::Settings on(Pacing::Kind pacing) {
 }
 
 FrameView picture(const std::vector<std::uint8_t>& page) {
-  return {.width = 320, .height = 200, .pixels = page.data(), .mode = 7, .aspect_x = 5,
-          .aspect_y = 6};
+  return {
+      .width = 320, .height = 200, .pixels = page.data(), .mode = 7, .aspect_x = 5, .aspect_y = 6};
 }
 
 // How long a test waits for the other thread before it gives up: long enough for any machine,
@@ -104,9 +104,9 @@ Woken press_until_woken(RealTimeMachine& machine, WakeOn wake, const KeyAction& 
 TEST(RealTimeMachine, KeysAndControlsEndWaitsAndKeysStayInTheBuffer) {
   ThreadSleep sleep;
   RealTimeMachine machine(on(Pacing::Kind::Unthrottled), sleep);
-  EXPECT_EQ(
-      press_until_woken(machine, WakeOn::DoneOrKey, {.kind = KeyAction::Kind::KeyDown, .code = 'x'}),
-      Woken::Key);
+  EXPECT_EQ(press_until_woken(machine, WakeOn::DoneOrKey,
+                              {.kind = KeyAction::Kind::KeyDown, .code = 'x'}),
+            Woken::Key);
   EXPECT_EQ(machine.read_key(), 'x');
   machine.flush_keys();
   EXPECT_EQ(machine.read_key(), std::nullopt);
@@ -176,9 +176,7 @@ TEST(RealTimeMachine, AClosedWindowEndsTheProgramAtItsNextCall) {
   std::vector<std::uint8_t> page(320 * 200);
   for (const auto& call : std::vector<std::function<void()>>{
            [&] { machine.take_control(); },
-           [&] {
-             machine.show(picture(page), true);
-           },
+           [&] { machine.show(picture(page), true); },
            [&] { machine.wait([] { return true; }, WakeOn::Done); },
        }) {
     try {

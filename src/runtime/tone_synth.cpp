@@ -1,5 +1,7 @@
 #include "runtime/tone_synth.h"
 
+#include "runtime/tone_changes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -197,16 +199,8 @@ std::vector<std::int16_t> render_tone_changes(const std::vector<ToneChange>& cha
   const std::int64_t total = std::max<std::int64_t>(sample_at(end, settings.sample_rate), 0);
   const std::int64_t rendered = total + kToneSynthDelay;
   std::vector<std::int16_t> samples(static_cast<std::size_t>(rendered));
-  ToneSynth synth(settings);
-  std::int64_t made = 0;
-  for (const ToneChange& change : changes) {
-    const std::int64_t at =
-        std::clamp<std::int64_t>(sample_at(change.at, settings.sample_rate), made, rendered);
-    synth.render(samples.data() + made, static_cast<std::size_t>(at - made));
-    made = at;
-    synth.set_divisor(change.divisor);
-  }
-  synth.render(samples.data() + made, static_cast<std::size_t>(rendered - made));
+  ToneCursor cursor{.synth = ToneSynth(settings)};
+  render_changes(cursor, changes, rendered, settings.sample_rate, samples.data());
   samples.erase(samples.begin(), samples.begin() + kToneSynthDelay);
   return samples;
 }

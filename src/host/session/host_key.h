@@ -31,7 +31,7 @@ struct HostKey {
   Name name = Name::Other;
   int code = 0;
   bool ctrl = false;
-  bool alt = false;   // Alt, or Meta (the logo key)
+  bool alt = false;     // Alt, or Meta (the logo key)
   bool repeat = false;  // the key is held and the host repeats it
   friend bool operator==(const HostKey&, const HostKey&) = default;
 };

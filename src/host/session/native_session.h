@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "host/command_line/options.h"
-#include "host/session/thread_sleep.h"
 #include "host/session/real_time_session.h"
+#include "host/session/thread_sleep.h"
 #include "host/signals/interrupt.h"
 #include "host/sound/sound_output.h"
 

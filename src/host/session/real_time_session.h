@@ -31,9 +31,9 @@ struct SessionSettings {
 
 // What a host shows: the demo's newest picture and what goes over it.
 struct SessionView {
-  FrameView picture;      // none (pixels null) before the program's first
-  std::string position;   // after a seek, where the demo stands ("0:47 / 1:10  cube")
-  std::string message;    // the program's message and its prompt, while it shows one
+  FrameView picture;     // none (pixels null) before the program's first
+  std::string position;  // after a seek, where the demo stands ("0:47 / 1:10  cube")
+  std::string message;   // the program's message and its prompt, while it shows one
   bool new_picture = false;
 };
 

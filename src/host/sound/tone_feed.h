@@ -1,15 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "host/sound/music_drive.h"
-#include "runtime/tone_synth.h"
+#include "runtime/tone_changes.h"
 
 namespace kelmori {
 
 // The tone for a sound output that asks for samples: the output's own sample clock counts the
 // music ticks, tick m falling at sample sample_at(m * 2048 counts) since the output started.
-// On each the music player is drained and the tone set; between them the same ToneSynth as the
-// recorder's renders it, so every real-time host plays the recorder's samples.
+// On each the music player is drained and the tone set, through the same loop and ToneSynth
+// as the recorder's, so every real-time host plays the recorder's samples.
 class ToneFeed {
  public:
   ToneFeed(const ToneSettings& settings, MusicDrive& drive);
@@ -20,14 +21,14 @@ class ToneFeed {
   // (fill does so first): true when the samples now count from there.
   bool take_resume();
   // Samples made since the output started.
-  std::int64_t samples() const { return m_samples; }
+  std::int64_t samples() const { return m_cursor.made; }
 
  private:
   MusicDrive& m_drive;
-  ToneSynth m_synth;
+  ToneCursor m_cursor;  // its samples counted since the output started
   int m_sample_rate;
-  std::int64_t m_samples = 0;    // samples made since the output started
   std::int64_t m_next_tick = 0;  // the music tick to come
+  std::vector<ToneChange> m_ticks;
 };
 
 }  // namespace kelmori

@@ -57,7 +57,9 @@ class TerminalHost : public NativeHost {
  public:
   TerminalHost(const TerminalGraphics& graphics, const std::vector<std::string>& environment,
                TerminalSession& terminal, TerminalWriter& writer)
-      : m_terminal(terminal), m_writer(writer), m_cells(graphics.colours),
+      : m_terminal(terminal),
+        m_writer(writer),
+        m_cells(graphics.colours),
         m_painter(graphics.colours) {
     if (graphics.pixels != TerminalGraphics::Pixels::Symbols) {
       m_pixel_picture.emplace(graphics.pixels, environment);
@@ -124,10 +126,10 @@ class TerminalHost : public NativeHost {
     } else {
       // In symbols the machine's 8-pixel font is unreadable: there the position goes on the
       // bottom line as text, as the break message does.
-      m_painter.compose(size.columns, size.rows,
-                        have_picture ? &m_cells.draw(view.picture, m_where.columns, m_where.rows)
-                                     : nullptr,
-                        m_where, view.message.empty() ? view.position : view.message);
+      m_painter.compose(
+          size.columns, size.rows,
+          have_picture ? &m_cells.draw(view.picture, m_where.columns, m_where.rows) : nullptr,
+          m_where, view.message.empty() ? view.position : view.message);
       m_painter.paint(m_out);
     }
     m_writer.write(m_out);

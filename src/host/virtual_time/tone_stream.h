@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "runtime/tone_synth.h"
+#include "runtime/tone_changes.h"
 
 namespace kelmori {
 
@@ -23,14 +23,14 @@ class ToneStream {
                                              std::int64_t end);
 
   // Samples handed out so far.
-  std::int64_t rendered() const { return std::max<std::int64_t>(m_made - kToneSynthDelay, 0); }
+  std::int64_t rendered() const {
+    return std::max<std::int64_t>(m_cursor.made - kToneSynthDelay, 0);
+  }
 
  private:
   int m_sample_rate;
-  ToneSynth m_synth;
-  std::size_t m_next_change = 0;
-  // Samples the synthesiser has made; its first kToneSynthDelay are its lead, not handed out.
-  std::int64_t m_made = 0;
+  // The synthesiser's first kToneSynthDelay samples are its lead, not handed out.
+  ToneCursor m_cursor;
   std::vector<std::int16_t> m_samples;
 };
 

@@ -13,17 +13,17 @@ struct NamedKey {
   Name name;
 };
 constexpr std::array kNamedKeys{
-    NamedKey{"Enter", Name::Enter},        NamedKey{"Escape", Name::Escape},
+    NamedKey{"Enter", Name::Enter},         NamedKey{"Escape", Name::Escape},
     NamedKey{"Backspace", Name::Backspace}, NamedKey{"Tab", Name::Tab},
-    NamedKey{"ArrowUp", Name::Up},         NamedKey{"ArrowDown", Name::Down},
-    NamedKey{"ArrowLeft", Name::Left},     NamedKey{"ArrowRight", Name::Right},
-    NamedKey{"Home", Name::Home},          NamedKey{"End", Name::End},
-    NamedKey{"PageUp", Name::PageUp},      NamedKey{"PageDown", Name::PageDown},
-    NamedKey{"Insert", Name::Insert},      NamedKey{"Delete", Name::Delete},
-    NamedKey{"Pause", Name::Pause},        NamedKey{"ScrollLock", Name::ScrollLock},
-    NamedKey{"Shift", Name::Modifier},     NamedKey{"Control", Name::Modifier},
-    NamedKey{"Alt", Name::Modifier},       NamedKey{"AltGraph", Name::Modifier},
-    NamedKey{"Meta", Name::Modifier},      NamedKey{"CapsLock", Name::Modifier},
+    NamedKey{"ArrowUp", Name::Up},          NamedKey{"ArrowDown", Name::Down},
+    NamedKey{"ArrowLeft", Name::Left},      NamedKey{"ArrowRight", Name::Right},
+    NamedKey{"Home", Name::Home},           NamedKey{"End", Name::End},
+    NamedKey{"PageUp", Name::PageUp},       NamedKey{"PageDown", Name::PageDown},
+    NamedKey{"Insert", Name::Insert},       NamedKey{"Delete", Name::Delete},
+    NamedKey{"Pause", Name::Pause},         NamedKey{"ScrollLock", Name::ScrollLock},
+    NamedKey{"Shift", Name::Modifier},      NamedKey{"Control", Name::Modifier},
+    NamedKey{"Alt", Name::Modifier},        NamedKey{"AltGraph", Name::Modifier},
+    NamedKey{"Meta", Name::Modifier},       NamedKey{"CapsLock", Name::Modifier},
     NamedKey{"NumLock", Name::Modifier},
 };
 

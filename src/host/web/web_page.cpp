@@ -11,8 +11,7 @@ namespace kelmori {
 namespace {
 
 bool is_seek_name(HostKey::Name name) {
-  return name == HostKey::Name::Left || name == HostKey::Name::Right ||
-         name == HostKey::Name::Home;
+  return name == HostKey::Name::Left || name == HostKey::Name::Right || name == HostKey::Name::Home;
 }
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void* user) {
@@ -47,8 +46,8 @@ WebPage::WebPage(PageSettings settings)
     : m_settings(std::move(settings)),
       m_start_time_of_day(local_time_of_day()),
       m_tone_marks(m_settings.options.tone()) {
-  m_demo = survey_timeline(
-      {.fps = m_settings.options.fps, .start_time_of_day = m_start_time_of_day});
+  m_demo =
+      survey_timeline({.fps = m_settings.options.fps, .start_time_of_day = m_start_time_of_day});
   m_survey = ready(m_demo);
   resolve_page_moment(m_settings, m_demo.length);
   // The tone's state at each change of the tune, so that no seek renders the tune from its

@@ -31,9 +31,9 @@ bool shows_nothing(const char* driver) {
 
 WindowSettings window_settings(const Options& options) {
   return {.fullscreen = options.fullscreen,
-          .size = options.window ? std::optional(WindowSize{options.window->width,
-                                                            options.window->height})
-                                 : std::nullopt,
+          .size = options.window
+                      ? std::optional(WindowSize{options.window->width, options.window->height})
+                      : std::nullopt,
           .fit = options.pixel_perfect ? PictureFit::PixelPerfect : PictureFit::Aspect};
 }
 
