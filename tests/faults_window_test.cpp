@@ -1,9 +1,9 @@
 // Faults of the machine around the window host's closing screen: no sound device at all, the
 // sound device lost during the tune, the window closed during a pause and during a play call,
 // SIGTERM during the tune. Each program gets an Xvfb of its own and all of them run at once,
-// so the minute it takes to reach the closing screen is spent once. The moments come from what
-// the programs play and show: a sound device the test reads can hold a program inside its
-// tune for as long as the test needs. Timeouts only keep a broken run from hanging the tests.
+// from a moment shortly before the closing screen. The moments come from what the programs
+// play and show: a sound device the test reads can hold a program inside its tune for as long
+// as the test needs. Timeouts only keep a broken run from hanging the tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -60,6 +60,8 @@ class PipeDevice {
   }
   // Whether the tune has sounded as long as asked: the device has gone away or holds.
   bool reached() const { return m_reached; }
+  // When it did, as this reader saw it.
+  std::chrono::steady_clock::time_point reached_at() const { return m_reached_at; }
   // A held device reads on to the end.
   void release() {
     std::lock_guard lock(m_mutex);
@@ -81,6 +83,7 @@ class PipeDevice {
       if (n <= 0) break;
       for (ssize_t i = 0; i < n / 2; ++i) loud += std::abs(samples[i]) > 64;
       if (loud >= m_loud_samples && !m_reached) {
+        m_reached_at = std::chrono::steady_clock::now();
         m_reached = true;
         if (m_then == Then::GoAway) break;
         std::unique_lock lock(m_mutex);
@@ -95,6 +98,7 @@ class PipeDevice {
   const Then m_then;
   std::atomic<bool> m_opened{false};
   std::atomic<bool> m_reached{false};
+  std::chrono::steady_clock::time_point m_reached_at;  // written before m_reached
   std::mutex m_mutex;
   std::condition_variable m_release;
   bool m_released = false;
@@ -133,7 +137,7 @@ struct Scenario {
   PipeDevice::Then then = PipeDevice::Then::GoAway;
   // Does the fault and returns true once it is done, given the time since the programs were
   // started; empty where the program plays to its end.
-  std::function<bool(Scenario&, Clock::duration)> fault;
+  std::function<bool(Scenario&)> fault;
 
   // Declared so that the program goes first, then its device, then its display.
   std::unique_ptr<VirtualDisplay> display;
@@ -142,24 +146,26 @@ struct Scenario {
   std::string folder;
   std::optional<unsigned long> window;
   bool faulted = false, released = false, greetings = false;
-  std::optional<Clock::duration> lasted;  // from the program's start to its exit, as seen here
+  // Where the program plays to its end: a moment no later than its tune's start (or, for a
+  // device that goes away, than the tune's first half second and the pipe's worth of sound
+  // the program may have written ahead), and one no earlier than its exit. Their distance
+  // can only come out longer than the program's own.
+  std::optional<Clock::time_point> before_tune, exited;
   std::optional<int> exit_code;
   int exit_status = 0;  // the one expected, as a shell reports it
 
   Scenario(std::string what, std::string audio_driver, int loud_samples = 0,
            PipeDevice::Then then = PipeDevice::Then::GoAway,
-           std::function<bool(Scenario&, Clock::duration)> fault = {})
+           std::function<bool(Scenario&)> fault = {})
       : what(std::move(what)),
         audio_driver(std::move(audio_driver)),
         loud_samples(loud_samples),
         then(then),
         fault(std::move(fault)) {}
   std::string stderr_text() const { return read_file(folder + "/stderr.txt"); }
-  // Whether the closing screen is on view, in the phase asked or a later one. Screenshots
-  // are costly on a loaded machine: none before the closing screen can come (its clock cannot
-  // run fast, and it begins some 55 s in).
-  bool shows(Closing phase, Clock::duration since_start) {
-    if (!window || since_start < 45s) return false;
+  // Whether the closing screen is on view, in the phase asked or a later one.
+  bool shows(Closing phase) {
+    if (!window) return false;
     const Closing now = closing_phase(*display, *window);
     return now != Closing::NotYet && (now == Closing::Greetings || phase == now);
   }
@@ -182,20 +188,17 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
   // The window is closed as soon as the tagline shows: in the two seconds' pause, unless the
   // machine is too slow to look that often; then in the first play call, where the device
   // holds the program from the tune's first sample.
-  scenarios.emplace_back("the window closed in the first pause", "disk", 1, Then::Hold,
-                         [&](Scenario& s, Clock::duration since_start) {
-                           return s.shows(Closing::TaglineAlone, since_start) && close_window(s);
-                         });
-  // A tenth of a second into the first phrase, which lasts about 4.7 s.
   scenarios.emplace_back(
-      "the window closed in the first play call", "disk", 4800, Then::Hold,
-      [&](Scenario& s, Clock::duration) { return s.device->reached() && close_window(s); });
-  scenarios.emplace_back("SIGTERM during the tune", "disk", 24000, Then::Hold,
-                         [](Scenario& s, Clock::duration) {
-                           if (!s.device->reached()) return false;
-                           s.program->signal(SIGTERM);
-                           return true;
-                         });
+      "the window closed in the first pause", "disk", 1, Then::Hold,
+      [&](Scenario& s) { return s.shows(Closing::TaglineAlone) && close_window(s); });
+  // A tenth of a second into the first phrase, which lasts about 4.7 s.
+  scenarios.emplace_back("the window closed in the first play call", "disk", 4800, Then::Hold,
+                         [&](Scenario& s) { return s.device->reached() && close_window(s); });
+  scenarios.emplace_back("SIGTERM during the tune", "disk", 24000, Then::Hold, [](Scenario& s) {
+    if (!s.device->reached()) return false;
+    s.program->signal(SIGTERM);
+    return true;
+  });
   scenarios.back().exit_status = 128 + SIGTERM;  // ended by the signal
 
   const auto started = Clock::now();
@@ -209,20 +212,20 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
       env["SDL_DISKAUDIOFILE"] = s.folder + "/device";
       s.device = std::make_unique<PipeDevice>(s.folder + "/device", s.loud_samples, s.then);
     }
-    s.program =
-        std::make_unique<Program>(std::vector<std::string>{"--window", "320x240", "--fps", "30"},
-                                  env, s.folder + "/stderr.txt");
+    // The closing screen begins about 55 s in: a second or so of the cube first.
+    s.program = std::make_unique<Program>(
+        std::vector<std::string>{"--window", "320x240", "--fps", "30", "--from", "54"}, env,
+        s.folder + "/stderr.txt");
   }
 
-  // The demo lasts about 70 s; the closing screen begins after about 55.
-  const auto give_up = started + 240s;
+  // From 54 s the demo has some 16 s to go.
+  const auto give_up = started + 180s;
   for (;;) {
     bool running = false;
-    const Clock::duration since_start = Clock::now() - started;
     for (Scenario& s : scenarios) {
       if (s.exit_code) continue;
       if (!s.program->running()) {
-        s.lasted = since_start;
+        s.exited = Clock::now();
         s.exit_code = s.program->wait_for_exit(0ms);
         continue;
       }
@@ -230,14 +233,19 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
       if (!s.window && s.program->window_ready()) s.window = s.display->find_window("Kelmori");
       if (!s.window) continue;
       if (s.fault && !s.faulted) {
-        s.faulted = s.fault(s, since_start);
+        s.faulted = s.fault(s);
       } else if (s.faulted && !s.released && !s.display->find_window("Kelmori")) {
         // The window went at the fault: the program is winding up, and may now write its last
         // sound.
         s.device->release();
         s.released = true;
       } else if (!s.fault && !s.device && !s.greetings) {
-        s.greetings = s.shows(Closing::Greetings, since_start);
+        // The greetings come just before the tune: the last look without them is earlier.
+        const Clock::time_point looked = Clock::now();
+        s.greetings = s.shows(Closing::Greetings);
+        if (!s.greetings) s.before_tune = looked;
+      } else if (!s.fault && s.device && s.device->reached()) {
+        s.before_tune = s.device->reached_at();
       }
     }
     if (!running || Clock::now() > give_up) break;
@@ -247,7 +255,7 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
   for (Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);
     if (!s.exit_code) {
-      ADD_FAILURE() << "still running after 240 s";
+      ADD_FAILURE() << "still running after 180 s";
       continue;
     }
     EXPECT_EQ(s.exit_code, s.exit_status) << s.stderr_text();
@@ -259,14 +267,18 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
       continue;
     }
     // Played to the end, with one line about the sound. The tune and the last pause still took
-    // their time on the timer that stands in for the device: without them the demo would end
-    // some ten seconds sooner than its 69.5.
+    // their time on the timer that stands in for the device, some 12 s of the program's clock
+    // from the tune's start on; a program that let them pass at once would end within about
+    // 4. The distance measured here is never shorter than the program's, however late the
+    // test looks.
     if (s.device) {
       EXPECT_TRUE(s.device->reached()) << "the tune never sounded";
     } else {
       EXPECT_TRUE(s.greetings) << "the greetings never showed";
     }
-    EXPECT_GE(*s.lasted, 64s);
+    ASSERT_TRUE(s.before_tune && s.exited) << "no moment before the tune was seen";
+    EXPECT_GE(*s.exited - *s.before_tune, 8s)
+        << std::chrono::duration<double>(*s.exited - *s.before_tune).count() << " s";
     ASSERT_EQ(lines.size(), 1u) << s.stderr_text();
     EXPECT_NE(lines[0].find(s.device ? "sound device" : "no sound"), std::string::npos) << lines[0];
   }
