@@ -99,16 +99,26 @@ test-valgrind: build
 	valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
 	  build/kelmori --record build/valgrind-recording --quiet
 
-# A bounded run of the music-string fuzzer, built with clang in build-fuzz/. New inputs go to
-# build-fuzz/corpus; the committed seeds in tests/fuzz/corpus are only read.
+# Bounded runs of the libFuzzer targets, built with clang in build-fuzz/: the music strings,
+# the terminal's key decoder, the page's query and the command line. They share FUZZ_SECONDS:
+# half for the music strings, whose every input also plays on virtual time (hundreds a second,
+# where the others run tens of thousands), a sixth for each of the others. New inputs go to
+# build-fuzz/corpus/TARGET; the committed cases in tests/fuzz/corpus/TARGET, seeds and the
+# crashes found (since fixed), are only read.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := music_string key_decoder page_settings command_line
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz --target kelmori_music_string_fuzz -j $(JOBS)
-	mkdir -p build-fuzz/corpus
-	build-fuzz/kelmori_music_string_fuzz -max_len=1024 -timeout=10 -max_total_time=$(FUZZ_SECONDS) \
-	  -dict=tests/fuzz/music_string.dict -artifact_prefix=build-fuzz/ -print_final_stats=1 \
-	  build-fuzz/corpus tests/fuzz/corpus
+	cmake --build --preset fuzz --target $(FUZZ_TARGETS:%=kelmori_%_fuzz) -j $(JOBS)
+	@set -e; for target in $(FUZZ_TARGETS); do \
+	  seconds=$$(( $(FUZZ_SECONDS) / 6 )); \
+	  [ $$target != music_string ] || seconds=$$(( $(FUZZ_SECONDS) / 2 )); \
+	  echo "fuzz: $$target for $$seconds s"; \
+	  mkdir -p build-fuzz/corpus/$$target; \
+	  build-fuzz/kelmori_$${target}_fuzz -max_len=1024 -timeout=10 -max_total_time=$$seconds \
+	    -dict=tests/fuzz/$$target.dict -artifact_prefix=build-fuzz/$$target- \
+	    -print_final_stats=1 build-fuzz/corpus/$$target tests/fuzz/corpus/$$target; \
+	done
 
 # The performance figures: display services and scene frames against a page's memset and
 # memcpy, recording speed and memory, the window host's CPU, memory and start-up under Xvfb.

@@ -54,6 +54,18 @@ TEST(PageSettings, ANoticeQuotesAFewPrintableCharactersOnly) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_LT(line.size(), 200u);
   EXPECT_NE(line.find("..."), std::string::npos);
+  // The value as given, dashes and all, though the options' own "--fps" reads "fps".
+  const PageSettings dashes = read_page_settings("fps=3--speaker%C2");
+  ASSERT_EQ(dashes.notices.size(), 1u);
+  EXPECT_EQ(dashes.notices[0],
+            "fps=3--speaker?: fps needs a whole number from 1 to 1000, not '3--speaker?'; the "
+            "default is used");
+  // A NUL ends the options' message early; the value is still quoted as a notice quotes it.
+  const PageSettings with_nul = read_page_settings("fps=v%FE%FF%00%00x" + std::string(60, 'y'));
+  ASSERT_EQ(with_nul.notices.size(), 1u);
+  EXPECT_EQ(with_nul.notices[0],
+            "fps=v????xyyyyyyyyyyyyyyyyyy...: fps needs a whole number from 1 to 1000, not "
+            "'v????xyyyyyyyyyyyyyyyyyy...'; the default is used");
 }
 
 TEST(PageSettings, TheMomentMustLieWithinTheRun) {

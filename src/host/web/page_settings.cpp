@@ -42,15 +42,25 @@ std::string quoted(const std::string& text) {
 }
 
 // The options' message for the page: "--fps needs ..." reads "fps needs ...", and the value
-// it quotes is quoted as a notice quotes it.
-std::string page_message(std::string message, const std::string& value) {
-  for (std::size_t at = message.find("--"); at != std::string::npos; at = message.find("--")) {
-    message.erase(at, 2);
+// it quotes is quoted as a notice quotes it. Only the message's own words lose their "--":
+// the value is found first, whole, or where it holds a NUL (the message, a C string, ends
+// there) by its start, quoted from there to the end.
+std::string page_message(const std::string& message, const std::string& value) {
+  const auto plain = [](std::string text) {
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--")) {
+      text.erase(at, 2);
+    }
+    return text;
+  };
+  std::size_t at = message.rfind("'" + value + "'");
+  std::size_t length = value.size() + 2;
+  if (at == std::string::npos && value.find('\0') != std::string::npos) {
+    at = message.rfind("'" + value.substr(0, value.find('\0')));
+    length = message.size() - at;
   }
-  const std::string whole = "'" + value + "'";
-  const std::size_t at = message.find(whole);
-  if (at != std::string::npos) message.replace(at, whole.size(), "'" + quoted(value) + "'");
-  return message;
+  if (at == std::string::npos) return plain(message);
+  return plain(message.substr(0, at)) + "'" + quoted(value) + "'" +
+         plain(message.substr(at + length));
 }
 
 bool flag_value(const std::string& value, bool& on) {
