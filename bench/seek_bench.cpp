@@ -1,6 +1,7 @@
 // A seek, from the key to the new frame: the key ends the run in progress, and the program
-// starts again on virtual time up to the moment asked for, where real time takes over and the
-// program draws the frame the window shows. This times that, from the seek to the frame handed
+// begins again on virtual time where the moment's part began (from the survey's checkpoint)
+// and runs up to the moment asked for, where real time takes over and the program draws the
+// frame the window shows. This times that, from the seek to the frame handed
 // to the host, at moments over the whole run; the window then shows it at its next refresh.
 #include <benchmark/benchmark.h>
 
@@ -44,10 +45,18 @@ class ArrivalMachine : public SeekableMachine {
   std::int64_t m_counts = 0;
 };
 
+// The survey a real-time session makes as it starts, with the checkpoints where each part
+// begins, at the recorder's frame rate, the window's under a 60 Hz display.
+const DemoTimeline& survey() {
+  static const DemoTimeline made =
+      survey_timeline({.fps = 60, .start_time_of_day = system_ticks_at(12 * 3600)});
+  return made;
+}
+
 double seek_ms(std::int64_t moment) {
   ArrivalMachine real;
-  // The recorder's frame rate, the window's under a 60 Hz display.
-  TimelineMachine timeline(real, 60, ToneSettings{}, moment);
+  TimelineMachine timeline(
+      real, {.fps = 60, .from = moment, .checkpoints = [] { return survey().checkpoints; }});
   const auto start = std::chrono::steady_clock::now();
   try {
     timeline.run(title_sequence);
@@ -59,10 +68,7 @@ double seek_ms(std::int64_t moment) {
 
 // Every half second of the run, each part's first frame and the last frame.
 std::vector<std::int64_t> moments() {
-  VirtualMachine::Settings settings;
-  settings.fps = 60;
-  settings.start_time_of_day = system_ticks_at(12 * 3600);
-  const DemoTimeline demo = survey_timeline(settings);
+  const DemoTimeline& demo = survey();
   std::vector<std::int64_t> all(demo.part_starts.begin(), demo.part_starts.end());
   for (std::int64_t at = kTimerHz / 2; at < demo.length; at += kTimerHz / 2) all.push_back(at);
   all.push_back(demo.length - kTimerHz / 60);
@@ -93,6 +99,7 @@ void BM_SeekWorstCase(benchmark::State& state) {
   state.counters["worst_at_s"] = worst_at;
   state.counters["mean_ms"] = sum / (static_cast<double>(targets.size()) * state.iterations());
   state.counters["seeks"] = static_cast<double>(targets.size());
+  state.counters["kept_kB"] = static_cast<double>(survey().checkpoints->bytes()) / 1024;
 }
 
 }  // namespace

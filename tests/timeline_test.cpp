@@ -9,6 +9,7 @@
 
 #include "demo/scenes.h"
 #include "demo_run.h"
+#include "host/command_line/options.h"
 #include "host/timeline/demo_timeline.h"
 #include "host/timeline/position_overlay.h"
 #include "host/timeline/timeline_machine.h"
@@ -102,23 +103,44 @@ void expect_recorders_moment(StillRealTime& real, double moment, bool mid_note =
   }
 }
 
-TEST(Timeline, RealTimeTakesOverWithTheRecordersFrameAndSoundAtTheMoment) {
+// The parts' checkpoints of the survey, as a session hands them to its timeline.
+TimelineMachine::Settings with_checkpoints(std::int64_t from) {
+  static const DemoTimeline survey = survey_timeline(test_settings());
+  return {.fps = 60, .from = from, .checkpoints = [] { return survey.checkpoints; }};
+}
+
+// A seek from the program's start and one from the checkpoint of its part go the same way.
+class Timeline : public ::testing::TestWithParam<bool> {
+ protected:
+  TimelineMachine::Settings settings(std::int64_t from) const {
+    if (GetParam()) return with_checkpoints(from);
+    return {.fps = 60, .from = from};
+  }
+};
+
+TEST_P(Timeline, RealTimeTakesOverWithTheRecordersFrameAndSoundAtTheMoment) {
   // A moment in each part, one in the closing screen's first pause (the picture is on view,
-  // no frame comes) and one in the tune, mid-note.
-  for (const double moment : {4.5, 12.0, 30.03, 47.0, 56.2, 60.0}) {
+  // no frame comes) and one in the tune, mid-note; and each part's first moment, where a seek
+  // from a checkpoint begins.
+  std::vector<double> moments{4.5, 12.0, 30.03, 47.0, 56.2, 60.0};
+  const auto& starts = survey_timeline(test_settings()).part_starts;
+  for (std::size_t part = 1; part < starts.size(); ++part) {
+    moments.push_back(static_cast<double>(starts[part]) / kTimerHz);
+  }
+  for (const double moment : moments) {
     SCOPED_TRACE(moment);
     StillRealTime real;
-    TimelineMachine timeline(real, 60, ToneSettings{}, counts(moment));
+    TimelineMachine timeline(real, settings(counts(moment)));
     EXPECT_THROW(timeline.run(title_sequence), Stop);
-    expect_recorders_moment(real, moment, moment >= 60);
+    expect_recorders_moment(real, moment, moment == 60.0);
   }
 }
 
-TEST(Timeline, SeeksBackAndForthInTheTuneResumeItAtTheRecordersSample) {
+TEST_P(Timeline, SeeksBackAndForthInTheTuneResumeItAtTheRecordersSample) {
   // Each run after the first goes on from the tone's state at a change an earlier run made:
   // back within the tune, forward past where any run went, back before the tune.
   StillRealTime real;
-  TimelineMachine timeline(real, 60, ToneSettings{}, counts(66.5));
+  TimelineMachine timeline(real, settings(counts(66.5)));
   EXPECT_THROW(timeline.run(title_sequence), Stop);
   expect_recorders_moment(real, 66.5);
   for (const double moment : {61.3, 64.2, 68.0, 30.03, 62.0}) {
@@ -128,6 +150,27 @@ TEST(Timeline, SeeksBackAndForthInTheTuneResumeItAtTheRecordersSample) {
     EXPECT_THROW(timeline.run(title_sequence), Stop);
     expect_recorders_moment(real, moment);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheStartOrAPartsCheckpoint, Timeline, ::testing::Bool(),
+                         [](const auto& info) {
+                           return info.param ? "FromCheckpoints" : "FromTheStart";
+                         });
+
+TEST(PartCheckpoints, OneAtEveryPartsStartAndSmall) {
+  const DemoTimeline survey = survey_timeline(test_settings());
+  ASSERT_TRUE(survey.checkpoints);
+  const std::vector<PartCheckpoint>& parts = survey.checkpoints->parts;
+  // The blob, the star, the cube and the closing screen; the title is the program's start.
+  ASSERT_EQ(parts.size(), 4u);
+  for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(parts[i].at, survey.part_starts[i + 1]);
+  EXPECT_EQ(survey.checkpoints->before(survey.part_starts[1] - 1), nullptr);
+  EXPECT_EQ(survey.checkpoints->before(survey.part_starts[3] + 1), &parts[2]);
+  EXPECT_LT(survey.checkpoints->bytes(), 1u << 20);
+  // A run with scripted keys is not one a seek can begin in.
+  VirtualMachine::Settings keyed = test_settings();
+  keyed.keys = parse_key_script("3:a");
+  EXPECT_FALSE(survey_timeline(keyed).checkpoints);
 }
 
 TEST(Timeline, FindsTheLengthAndThePartsWhereTheRecorderChangesScene) {

@@ -76,7 +76,7 @@ void blob_scene(Runtime& rt) {
     rt.page_copy(0, 1);
   } while (!(elapsed_since(rt, start) > 15));
 
-  star_scene(rt);
+  rt.next_part(star_scene);
 }
 
 }  // namespace kelmori

@@ -147,7 +147,7 @@ void cube_scene(Runtime& rt) {
     rt.page_copy(1, 0);
   } while (!(elapsed_since(rt, start) > 15));
 
-  closing_screen(rt);
+  rt.next_part(closing_screen);
 }
 
 }  // namespace kelmori

@@ -3,8 +3,9 @@
 
 namespace kelmori {
 
-// The demo's procedures. Each one calls the next and never returns; the chain ends with the
-// end of the program in the closing screen.
+// The demo's procedures. Each one goes on into the next (through the runtime's next_part(), so
+// that a host can note where each begins) and never returns; the chain ends with the end of
+// the program in the closing screen.
 void title_sequence(Runtime& rt);  // the program's entry
 void blob_scene(Runtime& rt);
 void star_scene(Runtime& rt);

@@ -64,7 +64,7 @@ void star_scene(Runtime& rt) {
     rt.page_copy(1, 0);
   } while (!(elapsed_since(rt, start) > 15));
 
-  cube_scene(rt);
+  rt.next_part(cube_scene);
 }
 
 }  // namespace kelmori

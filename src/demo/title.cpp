@@ -40,7 +40,7 @@ void title_sequence(Runtime& rt) {
     if (within(8, 10)) title(kTitle3);
     // At ten whole seconds the blob scene takes over; a pass so slow that it skips the whole
     // eleventh second still hands over.
-    if (whole_seconds() >= 10) blob_scene(rt);
+    if (whole_seconds() >= 10) rt.next_part(blob_scene);
     rt.page_copy(1, 0);
   }
 }

@@ -20,6 +20,57 @@ Display::Display(std::size_t fill_stack_limit)
   m_fill_stack.reserve(std::min<std::size_t>(fill_stack_limit, 4096));
 }
 
+namespace {
+
+// The memory a snapshot keeps block by block: the size of a 320x200 page.
+constexpr std::size_t kSnapshotBlock = 320 * 200;
+
+}  // namespace
+
+Display::Snapshot Display::snapshot() const {
+  Snapshot snapshot{.mode = m_mode,
+                    .work_page = m_work_page,
+                    .shown_page = m_shown_page,
+                    .row = m_row,
+                    .column = m_column,
+                    .past_last_column = m_past_last_column,
+                    .blocks = {}};
+  for (std::size_t at = 0; at < m_memory.size(); at += kSnapshotBlock) {
+    const auto first = m_memory.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto last = first + static_cast<std::ptrdiff_t>(kSnapshotBlock);
+    Snapshot::Block block{.colour = *first, .bytes = {}};
+    if (std::any_of(first, last, [&](std::uint8_t pixel) { return pixel != *first; })) {
+      block.bytes.assign(first, last);
+    }
+    snapshot.blocks.push_back(std::move(block));
+  }
+  return snapshot;
+}
+
+void Display::restore(const Snapshot& snapshot) {
+  m_mode = snapshot.mode;
+  m_work_page = snapshot.work_page;
+  m_shown_page = snapshot.shown_page;
+  m_row = snapshot.row;
+  m_column = snapshot.column;
+  m_past_last_column = snapshot.past_last_column;
+  for (std::size_t i = 0; i < snapshot.blocks.size(); ++i) {
+    const Snapshot::Block& block = snapshot.blocks[i];
+    std::uint8_t* out = m_memory.data() + i * kSnapshotBlock;
+    if (block.bytes.empty()) {
+      std::fill_n(out, kSnapshotBlock, block.colour);
+    } else {
+      std::copy(block.bytes.begin(), block.bytes.end(), out);
+    }
+  }
+}
+
+std::size_t Display::Snapshot::bytes() const {
+  std::size_t total = sizeof(Snapshot);
+  for (const Block& block : blocks) total += sizeof(Block) + block.bytes.size();
+  return total;
+}
+
 void Display::check_page(int page) const {
   if (page < 0 || page >= m_mode.pages) throw RuntimeError(kIllegalFunctionCall);
 }

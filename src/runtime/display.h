@@ -48,6 +48,23 @@ class Display {
   // Prints on the page on view instead of the work page (the break and error messages).
   void print_line_on_shown_page(std::string_view text, bool line_end);
 
+  // Everything the display holds, for a run that goes on from here later. A stretch of memory
+  // of one page's size that holds a single colour is kept as that colour only.
+  struct Snapshot {
+    struct Block {
+      std::uint8_t colour = 0;
+      std::vector<std::uint8_t> bytes;  // empty: the whole block is `colour`
+    };
+    ScreenMode mode;
+    int work_page = 0, shown_page = 0, row = 1, column = 1;
+    bool past_last_column = false;
+    std::vector<Block> blocks;
+    // The memory it takes.
+    std::size_t bytes() const;
+  };
+  Snapshot snapshot() const;
+  void restore(const Snapshot& snapshot);
+
   const ScreenMode& mode() const { return m_mode; }
   int work_page() const { return m_work_page; }
   int shown_page() const { return m_shown_page; }

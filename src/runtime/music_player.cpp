@@ -64,4 +64,9 @@ bool MusicPlayer::playing() const {
   return m_started;
 }
 
+bool MusicPlayer::as_new() const {
+  std::lock_guard lock(m_mutex);
+  return !m_started && m_size == 0 && !m_sounding && m_settings == MusicSettings{};
+}
+
 }  // namespace kelmori

@@ -26,6 +26,8 @@ class MusicPlayer {
   // Silences the tone and releases the queue (end of the program).
   void stop();
   MusicSettings& settings() { return m_settings; }
+  // Nothing was ever queued and the settings are the first ones: as a new player.
+  bool as_new() const;
 
   // Sound side.
   void tick();

@@ -10,6 +10,7 @@ struct MusicSettings {
   int tempo = 120;  // quarter notes per minute, 32 to 255
   int length = 4;   // default note length, 1 to 64 (4 a quarter note)
   int octave = 4;   // 0 to 6
+  friend bool operator==(const MusicSettings&, const MusicSettings&) = default;
 };
 
 // One entry of the note queue: a note, or the silent gap after it, lasting `ticks` music ticks.

@@ -14,6 +14,8 @@ class RandomGenerator {
     return static_cast<float>(m_state) / 16777216.0f;
   }
   std::uint32_t state() const { return m_state; }
+  // Goes on from a state state() gave.
+  void restore(std::uint32_t state) { m_state = state; }
 
  private:
   std::uint32_t m_state = kStartState;

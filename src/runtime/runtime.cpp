@@ -16,6 +16,16 @@ Runtime::Runtime(Machine& machine) : m_machine(machine) {
   m_machine.attach_music(m_music);
 }
 
+Runtime::Runtime(Machine& machine, const PartState& state) : Runtime(machine) {
+  m_display.restore(state.display);
+  m_random.restore(state.random);
+}
+
+std::optional<Runtime::PartState> Runtime::part_state() const {
+  if (!m_music.as_new()) return std::nullopt;
+  return PartState{.display = m_display.snapshot(), .random = m_random.state()};
+}
+
 int Runtime::run(const std::function<void(Runtime&)>& program) {
   try {
     try {

@@ -16,7 +16,21 @@ namespace kelmori {
 // program between any two statements.
 class Runtime {
  public:
+  // A part of the program: a procedure that goes on into the next part and never returns.
+  using Part = void (*)(Runtime&);
+  // The runtime's state where a part begins, before its first statement: what a run needs to
+  // begin there and go on exactly as the whole program would. Only a part that begins before
+  // any music has such a state (the note queue is not kept).
+  struct PartState {
+    Display::Snapshot display;
+    std::uint32_t random = RandomGenerator::kStartState;
+  };
+  // Sees each part begin, with the runtime as it stands there.
+  using PartWatcher = std::function<void(Part part, const Runtime& runtime)>;
+
   explicit Runtime(Machine& machine);
+  // A runtime that begins where a part of another run began.
+  Runtime(Machine& machine, const PartState& state);
 
   // Runs a program from its start to its end and returns the exit code: 0 after the normal
   // end and after a break, 1 after a run-time error.
@@ -39,6 +53,15 @@ class Runtime {
   float random();
   void pause(std::int32_t seconds);
   void play(std::string_view music);
+
+  // The program goes on into its next part.
+  void next_part(Part part) {
+    if (m_part_watcher) m_part_watcher(part, *this);
+    part(*this);
+  }
+  void watch_parts(PartWatcher watcher) { m_part_watcher = std::move(watcher); }
+  // The state to begin a part from, here at its start; nothing once music has been played.
+  std::optional<PartState> part_state() const;
 
   // Ends the program normally: sound off, start-up text mode, exit code 0.
   [[noreturn]] void end_program();
@@ -70,6 +93,7 @@ class Runtime {
   Display m_display;
   RandomGenerator m_random;
   MusicPlayer m_music;
+  PartWatcher m_part_watcher;
 };
 
 }  // namespace kelmori

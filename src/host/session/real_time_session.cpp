@@ -10,7 +10,13 @@ RealTimeSession::RealTimeSession(const SessionSettings& settings, ProgramSleep& 
                  .start_time_of_day = settings.start_time_of_day,
                  .steady_now = settings.steady_now},
                 sleep),
-      m_timeline(m_machine, settings.fps, settings.tone, settings.from, settings.tone_marks),
+      m_timeline(m_machine,
+                 {.fps = settings.fps,
+                  .tone = settings.tone,
+                  .from = settings.from,
+                  .tone_marks = settings.tone_marks,
+                  // The survey's: a seek begins where its moment's part began.
+                  .checkpoints = [survey = settings.survey] { return survey.get().checkpoints; }}),
       m_survey(settings.survey) {}
 
 int RealTimeSession::run_program() {

@@ -37,6 +37,23 @@ class SurveyMachine : public VirtualMachine {
 
 }  // namespace
 
+const PartCheckpoint* PartCheckpoints::before(std::int64_t counts) const {
+  const PartCheckpoint* found = nullptr;
+  for (const PartCheckpoint& checkpoint : parts) {
+    if (checkpoint.at <= counts) found = &checkpoint;
+  }
+  return found;
+}
+
+std::size_t PartCheckpoints::bytes() const {
+  std::size_t total = sizeof(*this);
+  for (const PartCheckpoint& checkpoint : parts) {
+    total += sizeof(checkpoint) + checkpoint.runtime.display.bytes() +
+             checkpoint.machine.tones.size() * sizeof(ToneChange);
+  }
+  return total;
+}
+
 const char* part_name(Part part) {
   switch (part) {
     case Part::Title:
@@ -64,8 +81,24 @@ DemoTimeline survey_timeline(VirtualMachine::Settings settings) {
   settings.copy_pictures = false;
   SurveyMachine machine(settings);
   Runtime runtime(machine);
+  // Where each part begins, for seeks; the runs that begin there have no keys or costs.
+  auto checkpoints = std::make_shared<PartCheckpoints>(PartCheckpoints{
+      .fps = settings.fps, .start_time_of_day = settings.start_time_of_day, .parts = {}});
+  const bool resumable =
+      settings.keys.empty() && settings.clock_read_cost == 0 && settings.statement_cost == 0;
+  if (resumable) {
+    runtime.watch_parts([&](Runtime::Part part, const Runtime& at) {
+      if (auto state = at.part_state()) {
+        checkpoints->parts.push_back({.at = machine.now(),
+                                      .part = part,
+                                      .runtime = std::move(*state),
+                                      .machine = machine.state()});
+      }
+    });
+  }
   runtime.run(title_sequence);
   DemoTimeline timeline;
+  if (resumable) timeline.checkpoints = std::move(checkpoints);
   timeline.length = machine.now();
   timeline.part_starts.fill(timeline.length);
   std::copy_n(machine.m_starts.begin(), machine.m_found, timeline.part_starts.begin());

@@ -6,32 +6,40 @@
 
 namespace kelmori {
 
-TimelineMachine::TimelineMachine(SeekableMachine& real, int fps, const ToneSettings& tone,
-                                 std::int64_t from, ToneMarks* tone_marks)
+TimelineMachine::TimelineMachine(SeekableMachine& real, Settings settings)
     : m_real(real),
-      m_fps(fps),
-      m_tone(tone),
-      m_own_tone_marks(tone),
-      m_tone_marks(tone_marks != nullptr ? *tone_marks : m_own_tone_marks) {
+      m_fps(settings.fps),
+      m_tone(settings.tone),
+      m_checkpoints(std::move(settings.checkpoints)),
+      m_own_tone_marks(settings.tone),
+      m_tone_marks(settings.tone_marks != nullptr ? *settings.tone_marks : m_own_tone_marks) {
   // A start from the very beginning needs no virtual part: real time from the first statement.
-  if (from > 0) m_requested = from;
-  m_heading = from;
-  m_on_real_time = from == 0;
+  if (settings.from > 0) m_requested = settings.from;
+  m_heading = settings.from;
+  m_on_real_time = settings.from == 0;
 }
 
 int TimelineMachine::run(const std::function<void(Runtime&)>& program) {
   for (;;) {
     begin_run();
     try {
-      Runtime runtime(*this);
+      // A run that goes to a moment begins where the moment's part began, if that is known.
+      std::optional<Runtime> runtime;
+      if (m_begin_at != nullptr) {
+        runtime.emplace(*this, m_begin_at->runtime);
+      } else {
+        runtime.emplace(*this);
+      }
       // The sound side lets go of the player before it goes away.
       struct Detach {
         SeekableMachine& real;
         ~Detach() { real.detach_music(); }
       } detach{m_real};
-      return runtime.run(program);
+      if (m_begin_at == nullptr) return runtime->run(program);
+      const Runtime::Part part = m_begin_at->part;
+      return runtime->run([part](Runtime& rt) { part(rt); });
     } catch (const Restart&) {
-      // The run unwound through the demo's procedures; the next one starts from the start.
+      // The run unwound through the demo's procedures; the next one begins anew.
     }
   }
 }
@@ -47,6 +55,7 @@ void TimelineMachine::begin_run() {
   m_pause_pending = m_pause_at_arrival;
   m_pause_at_arrival = false;
   m_paused = m_inject_pause = m_frame_due = false;
+  m_begin_at = nullptr;
   if (!requested) {
     m_virtual.reset();
     return;
@@ -57,11 +66,16 @@ void TimelineMachine::begin_run() {
   // Keys typed before the seek belonged to the run it ended.
   m_real.flush_keys();
   // Only the picture on view at the moment asked for is wanted.
-  m_virtual.emplace(VirtualMachine::Settings{.fps = m_fps,
-                                             .start_time_of_day = m_real.start_time_of_day(),
-                                             .copy_pictures = false});
+  m_virtual.emplace(VirtualMachine::Settings{
+      .fps = m_fps, .start_time_of_day = m_real.start_time_of_day(), .copy_pictures = false});
   // The frame on view at the moment asked for is the one its frame slot begins with.
   m_target = m_virtual->frame_time(m_target * m_fps / kTimerHz);
+  m_run_checkpoints = m_checkpoints ? m_checkpoints() : nullptr;
+  if (m_run_checkpoints && m_run_checkpoints->fps == m_fps &&
+      m_run_checkpoints->start_time_of_day == m_real.start_time_of_day()) {
+    m_begin_at = m_run_checkpoints->before(m_target);
+    if (m_begin_at != nullptr) m_virtual->restore(m_begin_at->machine);
+  }
 }
 
 void TimelineMachine::seek(std::int64_t counts) {

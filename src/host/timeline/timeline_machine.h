@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -18,19 +19,30 @@ namespace kelmori {
 // the generator, the scenes' tables, the note queue and the tone where the virtual run left
 // them: the first frame shown is the recorder's frame there, a seek into the tune resumes it
 // at the recorder's sample, a seek into a pause leaves the rest of the pause. A seek, forward
-// or back, ends the run in progress and starts the program again from its start, so every
-// moment is reached exactly; a whole run on virtual time costs a few tens of milliseconds.
+// or back, ends the run in progress and starts the program again, from the start of the part
+// the moment lies in where the parts' checkpoints are known (otherwise from the program's
+// start), so every moment is reached exactly at the cost of one part's run at most.
 // The runtime and the demo know nothing of it: to them this is just the Machine.
 class TimelineMachine : public Machine {
  public:
-  // `fps` is the frame rate of the virtual part of a run (the recorder's, for its frames),
-  // `tone` the sound's settings, `from` the moment of the first run (0: the program's start,
-  // on real time from the first statement on). `tone_marks`, made with the same settings,
-  // may be a host's own that outlives this machine (its own otherwise).
-  TimelineMachine(SeekableMachine& real, int fps, const ToneSettings& tone, std::int64_t from = 0,
-                  ToneMarks* tone_marks = nullptr);
+  struct Settings {
+    int fps = 60;  // of the virtual part of a run (the recorder's, for its frames)
+    ToneSettings tone{};
+    // The moment of the first run (0: the program's start, on real time from the first
+    // statement on).
+    std::int64_t from = 0;
+    // Where a hand-over's tone starts from, made with the same tone settings: a host's own
+    // that outlives this machine, or (null) the timeline's own.
+    ToneMarks* tone_marks = nullptr;
+    // Where the parts of a run began, to begin seeks there rather than at the program's
+    // start, asked for at each seek (a survey may still be making them); used when they were
+    // made at this frame rate and the real machine's time of day.
+    std::function<std::shared_ptr<const PartCheckpoints>()> checkpoints{};
+  };
+  TimelineMachine(SeekableMachine& real, Settings settings);
 
-  // Runs `program` until it ends and returns its exit code; each seek starts it again.
+  // Runs `program` until it ends and returns its exit code; each seek starts it again. The
+  // checkpoints must be of the same program (the demo's).
   int run(const std::function<void(Runtime&)>& program);
 
   // From any thread: the demo goes to `counts` of its time. The program's thread leaves the
@@ -70,18 +82,22 @@ class TimelineMachine : public Machine {
   SeekableMachine& m_real;
   const int m_fps;
   const ToneSettings m_tone;
+  std::function<std::shared_ptr<const PartCheckpoints>()> m_checkpoints;
+  // Those of the run in progress: the part it begins with is theirs.
+  std::shared_ptr<const PartCheckpoints> m_run_checkpoints;
   ToneMarks m_own_tone_marks;
   ToneMarks& m_tone_marks;  // where a hand-over's tone starts from
   MusicPlayer* m_player = nullptr;
 
   // The program's thread's own.
-  std::optional<VirtualMachine> m_virtual;  // while the run is on virtual time
-  std::int64_t m_target = 0;                // where virtual time hands over
-  bool m_paused = false;                    // the pause key holds the program
-  bool m_pause_at_arrival = false;          // the seek came while paused
-  bool m_pause_pending = false;             // to be injected where time is next spent
-  bool m_inject_pause = false;              // the next break check sees the pause key
-  bool m_frame_due = false;                 // real time has the program but not its frame yet
+  std::optional<VirtualMachine> m_virtual;     // while the run is on virtual time
+  const PartCheckpoint* m_begin_at = nullptr;  // where the run begins: null, the start
+  std::int64_t m_target = 0;                   // where virtual time hands over
+  bool m_paused = false;                       // the pause key holds the program
+  bool m_pause_at_arrival = false;             // the seek came while paused
+  bool m_pause_pending = false;                // to be injected where time is next spent
+  bool m_inject_pause = false;                 // the next break check sees the pause key
+  bool m_frame_due = false;                    // real time has the program but not its frame yet
 
   std::mutex m_mutex;
   std::optional<std::int64_t> m_requested;  // the latest seek not yet begun

@@ -145,4 +145,25 @@ void VirtualMachine::deliver_keys() {
   }
 }
 
+VirtualMachine::State VirtualMachine::state() const {
+  return {.now = m_now,
+          .next_frame = m_next_frame,
+          .next_key = m_next_key,
+          .control = m_control,
+          .buffer = m_buffer,
+          .key_downs = m_key_downs,
+          .tones = m_tones};
+}
+
+void VirtualMachine::restore(const State& state) {
+  m_now = state.now;
+  m_next_frame = state.next_frame;
+  m_next_key = state.next_key;
+  m_control = state.control;
+  m_buffer = state.buffer;
+  m_key_downs = state.key_downs;
+  m_tones = state.tones;
+  m_view = {};
+}
+
 }  // namespace kelmori

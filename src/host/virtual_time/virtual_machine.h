@@ -50,6 +50,21 @@ class VirtualMachine : public Machine {
 
   explicit VirtualMachine(Settings settings, FrameSink sink = {});
 
+  // Where a run stands in its time, for a run with the same settings that goes on from there
+  // (the picture on view is the runtime's, kept with it).
+  struct State {
+    std::int64_t now = 0;
+    std::int64_t next_frame = 0;
+    std::size_t next_key = 0;
+    Control control = Control::None;
+    std::deque<int> buffer{};
+    std::uint64_t key_downs = 0;
+    std::vector<ToneChange> tones{};
+  };
+  State state() const;
+  // Goes on from `state`; the picture on view is unknown until the program next shows one.
+  void restore(const State& state);
+
   std::int64_t start_time_of_day() override { return m_settings.start_time_of_day; }
   std::int64_t system_ticks() override;
   Control take_control() override;
