@@ -43,10 +43,10 @@ const std::string kTargets =
 const std::string kSize =
     "kelmori: --size needs a 4:3 size from 160x120 to 3840x2880 such as 1440x1080, not ";
 const std::string kSizeTarget =
-    "kelmori: --size goes with --record FILE.mp4, .mkv, .webm, .gif or .png; an .avi keeps the "
-    "native pixels";
+    "kelmori: --size goes with --record FILE.mp4, .mkv, .webm, .gif or .png; ";
+// The whole run ends at 69.5356 s: the last millisecond a start may name is 69.535.
 const std::string kFrom =
-    "kelmori: --from needs a moment in seconds from 0 to before the end of the run, which lasts ";
+    "kelmori: --from needs a moment in seconds from 0 to 69.535 (the run ends at 69.5356 s), not ";
 const std::string kWindow =
     "kelmori: --window needs a size from 160x120 to 7680x4320 such as 1280x960, not ";
 const std::string kPlayingOnly =
@@ -178,8 +178,8 @@ const Refusal kRefusals[] = {
     {"at_past_the_run",
      {"--record", "OUT/x.png", "--at", "999"},
      2,
-     "kelmori: --at needs a moment in seconds from 0 to before the end of the run, which lasts "
-     "69.54 s, not '999'"},
+     "kelmori: --at needs a moment in seconds from 0 to 69.535 (the run ends at 69.5356 s), not "
+     "'999'"},
     {"picture_with_to",
      {"--record", "OUT/a.png", "--at", "3", "--to", "4"},
      2,
@@ -197,12 +197,38 @@ const Refusal kRefusals[] = {
     {"size_odd_sides",
      {"--record", "OUT/a.mp4", "--size", "644x483"},
      2,
-     "kelmori: a video needs even sides: --size WxH with W a multiple of 8, such as 960x720"},
+     "kelmori: --size 644x483 makes odd sides in a video: its width needs to be a multiple of 8, "
+     "such as 960x720"},
     {"size_trailing_x", {"--record", "OUT/a.mp4", "--size", "640x480x"}, 2, kSize + "'640x480x'"},
     {"size_with_a_sign", {"--record", "OUT/a.mp4", "--size", "+640x480"}, 2, kSize + "'+640x480'"},
-    {"size_for_a_folder", {"--record", "OUT/frames", "--size", "640x480"}, 2, kSizeTarget},
-    {"size_for_a_capture", {"--record", "OUT/a.avi", "--size", "640x480"}, 2, kSizeTarget},
-    {"size_in_the_window", {"--size", "640x480"}, 2, kSizeTarget},
+    {"size_for_a_folder",
+     {"--record", "OUT/frames", "--size", "640x480"},
+     2,
+     kSizeTarget + "a folder keeps the native pixels"},
+    {"size_for_a_capture",
+     {"--record", "OUT/a.avi", "--size", "640x480"},
+     2,
+     kSizeTarget + "an .avi keeps the native pixels"},
+    {"size_in_the_window", {"--size", "640x480"}, 2, kSizeTarget + "the window's size is --window"},
+    // H.264 holds at most 36,864 macroblocks a frame and 2,073,600 a second at level 5.2; above
+    // it x264 writes level 6, which many players refuse. 3424x2568 is the largest 4:3 size
+    // at 60 frames a second (tested in video_sizes_test.cpp), a step of 8 more is too much.
+    {"size_above_h264_level_5_2",
+     {"--record", "OUT/a.mp4", "--size", "3840x2880"},
+     2,
+     "kelmori: --size 3840x2880 at 60 frames a second needs H.264 above level 5.2, which many "
+     "players cannot decode: .mp4 and .mkv take at most 3424x2568 at that rate, a .webm any "
+     "size"},
+    {"size_a_step_above_h264_level_5_2",
+     {"--record", "OUT/a.mkv", "--size", "3432x2574"},
+     2,
+     "kelmori: --size 3432x2574 at 60 frames a second needs H.264 above level 5.2"},
+    {"fps_above_h264_level_5_2_at_the_default_size",
+     {"--record", "OUT/a.mp4", "--fps", "1000"},
+     2,
+     "kelmori: --fps 1000 at the default size 1440x1080 needs H.264 above level 5.2, which many "
+     "players cannot decode: .mp4 and .mkv take at most --size 832x624 at 1000 frames a second, "
+     "a .webm any size"},
 
     // Where a recording ends.
     {"to_in_the_window",
@@ -217,35 +243,44 @@ const Refusal kRefusals[] = {
      {"--record", "OUT/a.gif", "--to", "later"},
      2,
      "kelmori: --to needs a virtual time in seconds such as 4.5, not 'later'"},
+    // --to may name the end itself, not a moment after it.
+    {"to_past_the_end",
+     {"--record", "OUT/a.gif", "--to", "80"},
+     2,
+     "kelmori: --to needs a moment in seconds up to 69.535 (the run ends at 69.5356 s), not "
+     "'80'"},
+    {"to_just_past_the_end",
+     {"--record", "OUT/x", "--to", "69.536"},
+     2,
+     "kelmori: --to needs a moment in seconds up to 69.535 (the run ends at 69.5356 s), not "
+     "'69.536'"},
+    {"to_past_a_broken_off_run",
+     {"--record", "OUT/x", "--keys", "20:break", "--to", "30"},
+     2,
+     "kelmori: --to needs a moment in seconds up to 21 (the run ends at 21 s), not '30'"},
 
     // Where the demo starts: the message names the run's length.
-    {"from_past_the_end",
-     {"--record", "OUT/x", "--from", "69.6"},
-     2,
-     kFrom + "69.54 s, not '69.6'"},
-    {"from_before_the_start",
-     {"--record", "OUT/x", "--from", "-0.5"},
-     2,
-     kFrom + "69.54 s, not '-0.5'"},
-    {"from_far_past_the_end",
-     {"--record", "OUT/x", "--from", "1e9"},
-     2,
-     kFrom + "69.54 s, not '1e9'"},
-    {"from_a_word", {"--record", "OUT/x", "--from", "soon"}, 2, kFrom + "69.54 s, not 'soon'"},
-    {"from_nan", {"--record", "OUT/x", "--from", "nan"}, 2, kFrom + "69.54 s, not 'nan'"},
-    {"from_inf", {"--record", "OUT/x", "--from", "inf"}, 2, kFrom + "69.54 s, not 'inf'"},
-    {"from_minutes_and_seconds",
-     {"--record", "OUT/x", "--from", "4:00"},
-     2,
-     kFrom + "69.54 s, not '4:00'"},
+    {"from_past_the_end", {"--record", "OUT/x", "--from", "69.6"}, 2, kFrom + "'69.6'"},
+    // Within the hundredth the run's length rounds to, and still past its end.
+    {"from_just_past_the_end", {"--record", "OUT/x", "--from", "69.536"}, 2, kFrom + "'69.536'"},
+    {"from_before_the_start", {"--record", "OUT/x", "--from", "-0.5"}, 2, kFrom + "'-0.5'"},
+    {"from_far_past_the_end", {"--record", "OUT/x", "--from", "1e9"}, 2, kFrom + "'1e9'"},
+    {"from_a_word", {"--record", "OUT/x", "--from", "soon"}, 2, kFrom + "'soon'"},
+    {"from_nan", {"--record", "OUT/x", "--from", "nan"}, 2, kFrom + "'nan'"},
+    {"from_inf", {"--record", "OUT/x", "--from", "inf"}, 2, kFrom + "'inf'"},
+    {"from_minutes_and_seconds", {"--record", "OUT/x", "--from", "4:00"}, 2, kFrom + "'4:00'"},
     // The window's run starts at the local time of day, whose place between two system ticks
     // moves the run's end by up to a tick (69.54 or 69.59 s).
-    {"from_past_the_end_in_the_window", {"--from", "80"}, 2, kFrom + "69.5"},
+    {"from_past_the_end_in_the_window",
+     {"--from", "80"},
+     2,
+     "kelmori: --from needs a moment in seconds from 0 to 69.5"},
     // A break at 20 s and the prompt answered a second later: the run is shorter.
     {"from_past_a_broken_off_run",
      {"--record", "OUT/x", "--keys", "20:break", "--from", "30"},
      2,
-     kFrom + "21.00 s, not '30'"},
+     "kelmori: --from needs a moment in seconds from 0 to 20.999 (the run ends at 21 s), not "
+     "'30'"},
     {"from_after_to",
      {"--record", "OUT/x", "--from", "30", "--to", "20"},
      2,

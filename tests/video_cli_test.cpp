@@ -126,7 +126,7 @@ TEST(VideoTargets, AMomentPastTheRunIsRefusedAndKeepsTheFileThatWasThere) {
   const Result result = run_kelmori("--record " + (out / "moment.png").string() + " --at 500");
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(lines(result.output), 1) << result.output;
-  EXPECT_NE(result.output.find("lasts 69.54 s"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("the run ends at 69.5356 s"), std::string::npos) << result.output;
   EXPECT_EQ(read_file(out / "moment.png"), "the old picture");
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"moment.png"}));
   fs::remove_all(out);

@@ -21,6 +21,8 @@ constexpr Axis kAxes[] = {
     {320, 1440}, {200, 1080}, {640, 1440}, {480, 1080}, {320, 960},  {200, 720},
     {640, 1280}, {480, 960},  {320, 320},  {200, 240},  {640, 320},  {480, 240},
     {640, 160},  {480, 120},  {320, 3840}, {200, 2880}, {640, 3840}, {480, 2880},
+    // The chroma planes of the smallest videos: 160x120, 168x126, 176x132.
+    {640, 80},   {480, 60},   {640, 84},   {480, 63},   {640, 88},   {480, 66},
 };
 
 // A channel in which colour n has the value 16 n + 8, so every colour is told apart.
@@ -66,7 +68,7 @@ TEST(AreaTaps, EveryOutputCellIsAWholeShareAndEverySourceCellGetsItsEvenShare) {
 }
 
 TEST(AreaTaps, RejectsSizesItCannotScale) {
-  const Axis bad[] = {{0, 10}, {10, 0}, {640, 80}, {5000, 5000}};
+  const Axis bad[] = {{0, 10}, {10, 0}, {640, 79}, {5000, 5000}};
   for (const Axis axis : bad) {
     EXPECT_THROW(area_taps(axis.source, axis.output), std::invalid_argument) << axis.source;
   }

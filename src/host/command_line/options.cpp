@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/command_line/record_target.h"
+#include "host/command_line/video_size_check.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -100,12 +101,15 @@ void check_combination(const Options& options) {
   }
   if (options.size &&
       !(options.record && target != RecordTarget::Folder && target != RecordTarget::Avi)) {
-    bad("--size goes with --record FILE.mp4, .mkv, .webm, .gif or .png; an .avi keeps the "
-        "native pixels");
+    const std::string takers = "--size goes with --record FILE.mp4, .mkv, .webm, .gif or .png";
+    if (!options.record) bad(takers + "; the window's size is --window");
+    bad(takers + (target == RecordTarget::Avi ? "; an .avi" : "; a folder") +
+        " keeps the native pixels");
   }
-  const bool yuv = is_video(target) && target != RecordTarget::Avi && target != RecordTarget::Gif;
-  if (options.size && yuv && options.size->width % 8 != 0) {
-    bad("a video needs even sides: --size WxH with W a multiple of 8, such as 960x720");
+  if (options.record && is_video(target) && target != RecordTarget::Avi &&
+      target != RecordTarget::Gif) {
+    check_video_size(target, options.size.value_or(kDefaultVideoSize), options.size.has_value(),
+                     options.fps);
   }
 }
 

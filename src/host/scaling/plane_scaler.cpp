@@ -9,7 +9,7 @@ namespace kelmori {
 
 std::vector<AxisTaps> area_taps(int source_size, int output_size) {
   if (source_size < 1 || output_size < 1 || source_size > 4096 || output_size > 4096 ||
-      output_size * 7 < source_size) {
+      output_size * 8 < source_size) {
     throw std::invalid_argument("cannot scale " + std::to_string(source_size) + " cells to " +
                                 std::to_string(output_size));
   }

@@ -11,11 +11,12 @@ namespace kelmori {
 struct AxisTaps {
   int first = 0;
   int count = 0;
-  std::array<std::uint16_t, 8> weight{};
+  std::array<std::uint16_t, 9> weight{};
 };
 
 // The weights of each output cell along one axis: what share of it each source cell covers.
-// Requires source and output sizes from 1 to 4096, an output at least 1/7 of the source.
+// Requires source and output sizes from 1 to 4096, an output at least 1/8 of the source (the
+// chroma of the smallest video, 80 cells, from the 640-pixel modes).
 std::vector<AxisTaps> area_taps(int source_size, int output_size);
 
 // Sharp scaling of an indexed picture to any size: every output pixel is the area average of

@@ -250,6 +250,13 @@ void VideoEncoder::State::encode(AVCodecContext* context, AVStream* stream, cons
     const int received = avcodec_receive_packet(context, packet.get());
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
     check(received, "cannot encode " + settings.name);
+    if (context == audio.get() && settings.container == VideoContainer::WebM) {
+      // Opus's packets start 312 samples early, its pre-skip, which the track's codec delay
+      // tells players to take off every block's time and to skip: the blocks carry their
+      // time with the delay on, so that the first sample kept plays with the first frame.
+      packet->pts += context->initial_padding;
+      packet->dts += context->initial_padding;
+    }
     av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
     packet->stream_index = stream->index;
     check(av_interleaved_write_frame(format.get(), packet.get()), "cannot write " + settings.name);
@@ -302,6 +309,12 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
     // the sound starts and ends with the pictures to the sample.
     av_dict_set(&options, "movflags", "+faststart", 0);
     av_dict_set_int(&options, "movie_timescale", settings.sample_rate, 0);
+  }
+  if (settings.container == VideoContainer::Matroska ||
+      settings.container == VideoContainer::WebM) {
+    // Matroska's muxer draws its segment and track ids at random and names its own version;
+    // bit-exact, it derives them from the content, so the same run gives the same file.
+    format->flags |= AVFMT_FLAG_BITEXACT;
   }
   const int written = avformat_write_header(format, &options);
   av_dict_free(&options);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "demo/scenes.h"
+#include "host/command_line/video_size_check.h"
 #include "host/recording/frame_span.h"
 #include "host/recording/progress.h"
 #include "host/recording/staged_file.h"
@@ -23,7 +24,7 @@ namespace {
 // shows the 640x480 mode pixel for pixel.
 PictureSize default_size(VideoContainer container) {
   if (is_indexed(container)) return {640, 480};
-  return {1440, 1080};
+  return kDefaultVideoSize;
 }
 
 }  // namespace
