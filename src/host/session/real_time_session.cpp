@@ -1,5 +1,7 @@
 #include "host/session/real_time_session.h"
 
+#include <algorithm>
+
 #include "demo/scenes.h"
 #include "host/session/key_policy.h"
 
@@ -47,6 +49,13 @@ void RealTimeSession::seek(SeekKey key) {
   // Counted before the seek: its run may reach real time before the call returns.
   const std::uint64_t arrivals = m_timeline.arrivals();
   if (seek_by_key(m_timeline, key, demo())) m_position_line.seek_asked(arrivals);
+}
+
+void RealTimeSession::seek_to(std::int64_t counts) {
+  const std::int64_t last = std::max<std::int64_t>(demo().length - 1, 0);
+  const std::uint64_t arrivals = m_timeline.arrivals();
+  m_timeline.seek(std::clamp<std::int64_t>(counts, 0, last));
+  m_position_line.seek_asked(arrivals);
 }
 
 bool RealTimeSession::update(std::chrono::steady_clock::time_point now) {

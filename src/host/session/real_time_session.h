@@ -53,6 +53,11 @@ class RealTimeSession {
   KeyAction key(const HostKey& key);
   // An action a host made itself (a page's button, a gesture).
   void act(const KeyAction& action);
+  // From the host's timeline bar: the demo goes to `counts` of its time (kept within the run).
+  // Seeks that come faster than they finish are coalesced: the newest moment wins.
+  void seek_to(std::int64_t counts);
+  // The moment the demo stands at, or the one a seek under way goes to.
+  std::int64_t position() { return m_timeline.position(); }
   // Whether a key asked the program to end at once.
   bool quit_asked() const { return m_quit; }
 
