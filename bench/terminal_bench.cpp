@@ -30,9 +30,8 @@ void BM_TerminalRun(benchmark::State& state) {
     CellPicture cells(TerminalGraphics::Colours::True);
     ScreenPainter painter(TerminalGraphics::Colours::True);
     std::string out;
-    VirtualMachine::Settings settings;
-    settings.fps = 60;
-    settings.start_time_of_day = 12 * 3600 * kTimerHz / kCountsPerSystemTick;
+    const VirtualMachine::Settings settings{
+        .fps = 60, .start_time_of_day = 12 * 3600 * kTimerHz / kCountsPerSystemTick};
     VirtualMachine machine(settings, [&](std::int64_t index, const FrameView& view) {
       if (index % 2 != 0) return;
       const auto start = std::chrono::steady_clock::now();

@@ -35,8 +35,7 @@ std::vector<ToneChange> tune_changes() {
 
 void BM_RenderWholeRun(benchmark::State& state) {
   const std::vector<ToneChange> changes = tune_changes();
-  ToneSettings settings;
-  settings.speaker = state.range(0) == 0 ? Speaker::Small : Speaker::Raw;
+  const ToneSettings settings{.speaker = state.range(0) == 0 ? Speaker::Small : Speaker::Raw};
   for (auto _ : state) {
     std::vector<std::int16_t> samples = render_tone_changes(changes, kRunEnd, settings);
     benchmark::DoNotOptimize(samples.data());

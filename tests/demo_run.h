@@ -28,10 +28,7 @@ class WatchedMachine : public VirtualMachine {
 
 // Default settings of a test run: 60 frames a second, starting at noon.
 inline VirtualMachine::Settings test_settings() {
-  VirtualMachine::Settings settings;
-  settings.fps = 60;
-  settings.start_time_of_day = system_ticks_at(12 * 3600);
-  return settings;
+  return {.fps = 60, .start_time_of_day = system_ticks_at(12 * 3600)};
 }
 
 inline double seconds(std::int64_t counts) {

@@ -53,15 +53,15 @@ TEST(GoldenFrames, MatchThePicturesOfTheDemoAtFixedTimes) {
   std::map<std::int64_t, std::string> wanted;
   for (const auto& [name, time] : kGoldenTimes) wanted[std::llround(time * 60)] = name;
   std::map<std::string, Picture> got;
-  VirtualMachine::Settings settings;
-  settings.start_time_of_day = system_ticks_at(12 * 3600);
-  VirtualMachine machine(settings, [&](std::int64_t index, const FrameView& view) {
-    const auto found = wanted.find(index);
-    if (found == wanted.end()) return;
-    got[found->second] = {view.width,    view.height,
-                          view.mode,     view.aspect_x,
-                          view.aspect_y, {view.pixels, view.pixels + view.width * view.height}};
-  });
+  VirtualMachine machine(
+      {.start_time_of_day = system_ticks_at(12 * 3600)},
+      [&](std::int64_t index, const FrameView& view) {
+        const auto found = wanted.find(index);
+        if (found == wanted.end()) return;
+        got[found->second] = {view.width,    view.height,
+                              view.mode,     view.aspect_x,
+                              view.aspect_y, {view.pixels, view.pixels + view.width * view.height}};
+      });
   Runtime runtime(machine);
   ASSERT_EQ(runtime.run(title_sequence), 0);
   ASSERT_EQ(got.size(), kGoldenTimes.size());

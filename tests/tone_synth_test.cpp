@@ -19,7 +19,7 @@ constexpr int kRate = 48000;
 constexpr int kFullLevel = 32767 / 4;  // the wave's level at volume 100
 
 ToneSettings settings(Speaker speaker, int volume = 100) {
-  return ToneSettings{kRate, speaker, volume};
+  return ToneSettings{.sample_rate = kRate, .speaker = speaker, .volume = volume};
 }
 
 // A steady tone from rest, `count` samples.

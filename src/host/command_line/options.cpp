@@ -242,10 +242,7 @@ Options parse_options(const std::vector<std::string>& arguments) {
 }
 
 ToneSettings Options::tone() const {
-  ToneSettings settings;
-  settings.speaker = speaker;
-  settings.volume = mute ? 0 : volume;
-  return settings;
+  return {.speaker = speaker, .volume = mute ? 0 : volume};
 }
 
 // Made from the manual page when the build is configured (tools/man_to_help.py).

@@ -5,9 +5,9 @@
 namespace kelmori {
 
 Pacing pacing_of(const Options& options) {
-  if (options.fps_max) return {Pacing::Kind::Unthrottled};
-  if (options.fps_given) return {Pacing::Kind::Fixed, options.fps};
-  return {Pacing::Kind::Refresh};
+  if (options.fps_max) return {.kind = Pacing::Kind::Unthrottled};
+  if (options.fps_given) return {.kind = Pacing::Kind::Fixed, .fps = options.fps};
+  return {.kind = Pacing::Kind::Refresh};
 }
 
 }  // namespace kelmori
