@@ -7,17 +7,19 @@ PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev z
             libchafa-dev tmux python3
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-# The window tests find their moments from what the program says, shows and plays, not from
-# how soon they look, so both suites run a test on every core.
-TEST_JOBS := $(JOBS)
-SANITIZE_TEST_JOBS := $(JOBS)
+# Most of the suite's time is real time that the window, terminal and page tests wait through
+# with the CPU nearly idle (a whole run takes 70 s and a few seconds of CPU), so ctest runs
+# two tests a core. The tests find their moments from what the program says, shows and plays,
+# never from how soon they look: a busier machine makes them slower, not wrong.
+TEST_JOBS := $(shell echo $$(( $(JOBS) * 2 )))
+SANITIZE_TEST_JOBS := $(TEST_JOBS)
 PREFIX ?= /usr/local
 
 # The WebAssembly builds' own packages, installed only for them.
 WEB_PACKAGES := emscripten
 
 .PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-node test-web \
-        test-sanitize fuzz test-valgrind bench bench-web clean install
+        test-sanitize fuzz fuzz-build test-valgrind bench bench-web clean install
 
 all: build
 
@@ -74,8 +76,9 @@ test: build
 	$(MAKE) --no-print-directory test-node
 	$(MAKE) --no-print-directory test-web
 	$(MAKE) --no-print-directory test-sanitize
-	$(MAKE) --no-print-directory fuzz
-	$(MAKE) --no-print-directory test-valgrind
+	$(MAKE) --no-print-directory fuzz-build
+	@# Both on one core each; the fuzzers run for their time, valgrind for its work.
+	$(MAKE) --no-print-directory -j 2 -O fuzz test-valgrind
 
 # The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps and
 # one across midnight, every frame's pixels and every sample of audio.wav the same, and one
@@ -84,13 +87,15 @@ test-node: build web-node
 	tests/node/compare_with_native.sh build build-web 60 30
 
 # The whole test suite and a whole recording of the demo under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in build-sanitize/: any report fails the run. The one test that
-# compares 70 s of the real-time window with the recorder, pixel for pixel, is left to the plain
-# build: slowed by the sanitizers it misses its moments now and then; the window's other tests
-# run here.
+# UndefinedBehaviorSanitizer, in build-sanitize/ (at -O1, as AddressSanitizer advises: a
+# quarter of the time at -O0, and every check still made): any report fails the run. Only
+# the program, its video module and the tests are built there. The one test that compares
+# 70 s of the real-time window with the recorder, pixel for pixel, is left to the plain build:
+# slowed by the sanitizers it misses its moments now and then; the window's other tests run
+# here.
 test-sanitize: deps
 	cmake --preset sanitize
-	cmake --build --preset sanitize -j $(JOBS)
+	cmake --build --preset sanitize -j $(JOBS) --target kelmori kelmori_video kelmori_tests
 	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS) -E '^WindowRun\.WholeRun'
 
 # One whole recording of the demo on virtual time under valgrind's memcheck (about a minute):
@@ -100,25 +105,27 @@ test-valgrind: build
 	  build/kelmori --record build/valgrind-recording --quiet
 
 # Bounded runs of the libFuzzer targets, built with clang in build-fuzz/: the music strings,
-# the terminal's key decoder, the page's query and the command line. They share FUZZ_SECONDS:
-# half for the music strings, whose every input also plays on virtual time (hundreds a second,
-# where the others run tens of thousands), a sixth for each of the others. New inputs go to
-# build-fuzz/corpus/TARGET; the committed cases in tests/fuzz/corpus/TARGET, seeds and the
-# crashes found (since fixed), are only read.
+# the terminal's key decoder, the page's query and the command line, side by side, one a
+# core. They share FUZZ_SECONDS: half for the music strings, whose every input also plays on
+# virtual time (hundreds a second, where the others run tens of thousands), a sixth for each
+# of the others. New inputs go to build-fuzz/corpus/TARGET; the committed cases in
+# tests/fuzz/corpus/TARGET, seeds and the crashes found (since fixed), are only read.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := music_string key_decoder page_settings command_line
-fuzz: deps
+fuzz: fuzz-build
+	@$(MAKE) --no-print-directory -j $(JOBS) -O $(FUZZ_TARGETS:%=fuzz-%)
+
+fuzz-build: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz --target $(FUZZ_TARGETS:%=kelmori_%_fuzz) -j $(JOBS)
-	@set -e; for target in $(FUZZ_TARGETS); do \
-	  seconds=$$(( $(FUZZ_SECONDS) / 6 )); \
-	  [ $$target != music_string ] || seconds=$$(( $(FUZZ_SECONDS) / 2 )); \
-	  echo "fuzz: $$target for $$seconds s"; \
-	  mkdir -p build-fuzz/corpus/$$target; \
-	  build-fuzz/kelmori_$${target}_fuzz -max_len=1024 -timeout=10 -max_total_time=$$seconds \
-	    -dict=tests/fuzz/$$target.dict -artifact_prefix=build-fuzz/$$target- \
-	    -print_final_stats=1 build-fuzz/corpus/$$target tests/fuzz/corpus/$$target; \
-	done
+
+fuzz-%:
+	@seconds=$$(( $(FUZZ_SECONDS) / 6 )); [ $* != music_string ] || seconds=$$(( $(FUZZ_SECONDS) / 2 )); \
+	echo "fuzz: $* for $$seconds s"; \
+	mkdir -p build-fuzz/corpus/$*; \
+	build-fuzz/kelmori_$*_fuzz -max_len=1024 -timeout=10 -max_total_time=$$seconds \
+	  -dict=tests/fuzz/$*.dict -artifact_prefix=build-fuzz/$*- -print_final_stats=1 \
+	  build-fuzz/corpus/$* tests/fuzz/corpus/$*
 
 # The performance figures: display services and scene frames against a page's memset and
 # memcpy, recording speed and memory, the window host's CPU, memory and start-up under Xvfb.
