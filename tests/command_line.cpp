@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -165,6 +166,43 @@ SeparateStreams run_kelmori_on_a_terminal(const std::vector<std::string>& argume
   }
   collect(pid, {{terminal, &result.out}}, deadline, result);
   return result;
+}
+
+pid_t start_kelmori(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = program_and(arguments);
+  const std::vector<char*> argv = pointers_to(words);
+  const std::vector<char*> envp = environment_without_display();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, KELMORI_BINARY, &actions, nullptr, argv.data(),
+                                   const_cast<char* const*>(envp.data())) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started ? pid : -1;
+}
+
+bool ends_within(pid_t pid, std::chrono::seconds deadline, int& status) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
+bool appears_within_a_minute(const std::filesystem::path& folder, const std::string& prefix) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().filename().string().starts_with(prefix)) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < give_up);
+  return false;
 }
 
 std::filesystem::path scratch_path(const std::string& name) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -34,6 +36,19 @@ SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
 // them ("\r\n").
 SeparateStreams run_kelmori_on_a_terminal(const std::vector<std::string>& arguments,
                                           std::chrono::seconds deadline);
+
+// Starts build/kelmori with these arguments (stdin from /dev/null, no display), not waiting
+// for it: its process id, or -1.
+pid_t start_kelmori(const std::vector<std::string>& arguments);
+
+// Waits for a process started by start_kelmori() to end, for at most `deadline`; one still
+// there then is killed and false returned, so that a run that never ends fails its test
+// instead of hanging the suite. `status` is waitpid()'s.
+bool ends_within(pid_t pid, std::chrono::seconds deadline, int& status);
+
+// Waits, for at most a minute, until an entry whose name begins with `prefix` is in
+// `folder`.
+bool appears_within_a_minute(const std::filesystem::path& folder, const std::string& prefix);
 
 // A path of the test's own under the temporary folder, removed if it was there; named by the
 // process, so that builds and test processes run side by side keep apart.

@@ -119,6 +119,7 @@ class RecorderFaults : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(folder)) {
       names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -139,7 +140,7 @@ TEST_F(RecorderFaults, AFolderOrFileThatCannotBeWrittenEndsWithOneLineAndLeavesN
   const fs::path locked = read_only_folder("locked");
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"frames into a folder nobody may write", {"--record", locked.string()}},
-      {"a folder to create inside it", {"--record", (locked / "new" / "out").string()}},
+      {"a folder to create inside it", {"--record", (locked / "out").string()}},
       {"a video file inside it", {"--record", (locked / "demo.mp4").string()}},
       {"a capture inside it", {"--record", (locked / "demo.avi").string()}},
       {"an animation inside it", {"--record", (locked / "demo.gif").string()}},
@@ -153,14 +154,21 @@ TEST_F(RecorderFaults, AFolderOrFileThatCannotBeWrittenEndsWithOneLineAndLeavesN
 }
 
 TEST_F(RecorderFaults, TheDiskFullInTheMiddleEndsWithOneLineAndRemovesThePartialRecording) {
-  // The frames: the 101st frame's file is the full disk.
+  // Frames over a recording that is there: with a file size limit of 2,000 bytes the title's
+  // frames are written, the first larger one (frame 600, at 10 s) is not. The old recording
+  // stays as it was and nothing of the new one is left.
   const fs::path frames = m_root / "frames";
-  fs::create_directories(frames);
-  fs::create_symlink("/dev/full", frames / "frame-000100.png");
-  const Result full = kelmori({"--record", frames.string()});
-  expect_one_clear_line(full, "No space left on device");
-  EXPECT_NE(full.output.find("frame-000100.png"), std::string::npos);
-  EXPECT_TRUE(contents(frames).empty());
+  ASSERT_EQ(kelmori({"--record", frames.string(), "--to", "1"}).exit_code, 0);
+  const std::vector<std::string> old = contents(frames);
+  const Result full = kelmori({"--record", frames.string()}, Child{false, 2000});
+  expect_one_clear_line(full, "File too large");
+  // The message names the frame in the folder asked for, not the staged folder.
+  EXPECT_NE(full.output.find(frames.string() + "/frame-000600.png"), std::string::npos)
+      << full.output;
+  EXPECT_EQ(full.output.find(".part"), std::string::npos) << full.output;
+  EXPECT_EQ(contents(frames), old);
+  EXPECT_EQ(old.size(), 61u);
+  EXPECT_EQ(contents(m_root).size(), 3u);  // the program, its video module and the frames
 
   // One file: the size limit is reached part-way through.
   const fs::path files = m_root / "files";

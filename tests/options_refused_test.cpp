@@ -151,7 +151,12 @@ const Refusal kRefusals[] = {
     {"record_into_a_missing_folder",
      {"--record", "OUT/missing/demo.mp4"},
      1,
-     "kelmori: cannot write OUT/missing/demo.mp4: No such file or directory"},
+     "kelmori: cannot write OUT/missing/demo.mp4: the folder OUT/missing does not exist"},
+    {"record_frames_into_a_missing_folder",
+     {"--record", "OUT/missing/frames"},
+     1,
+     "kelmori: cannot record into the folder OUT/missing/frames: the folder OUT/missing does "
+     "not exist"},
 
     // A picture and its moment.
     {"picture_without_at",

@@ -319,14 +319,18 @@ TEST(WavWriter, NamesTheFileItCannotWrite) {
   }
 }
 
-// The same run as `kelmori --record` with these settings makes, in this process.
+// The same run as `kelmori --record` with these settings makes, in this process: its sound
+// to the end of its last frame (`fps` a whole number of samples a frame).
 std::vector<std::int16_t> run_here(int fps, const ToneSettings& settings) {
   VirtualMachine::Settings machine_settings = testing::test_settings();
   machine_settings.fps = fps;
   VirtualMachine machine(machine_settings);
   Runtime runtime(machine);
   runtime.run(title_sequence);
-  return render_tone_changes(machine.tone_changes(), machine.now(), settings);
+  std::vector<std::int16_t> sound =
+      render_tone_changes(machine.tone_changes(), machine.now() + kTimerHz, settings);
+  sound.resize(static_cast<std::size_t>(machine.frames_emitted() * settings.sample_rate / fps));
+  return sound;
 }
 
 TEST(Recorder, WritesTheWholeRunsSoundAsTheSpeakerAndVolumeAsk) {
@@ -351,6 +355,27 @@ TEST(Recorder, WritesTheWholeRunsSoundAsTheSpeakerAndVolumeAsk) {
   }
 }
 
+TEST(Recorder, WritesAsManySamplesAsItsFramesLast) {
+  // 800 samples a frame at 60 frames a second: a whole run's 4,173 frames and a stretch that
+  // ends inside a frame (the frame that holds 65.01 s is the last).
+  const struct {
+    std::string arguments;
+    std::size_t frames;
+  } cases[] = {{"", 4173}, {"--from 60 --to 65.01", 301}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path out = scratch("length");
+    const Result result = run_kelmori("--record " + out.string() + " -q " + c.arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    std::size_t frames = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+      frames += entry.path().extension() == ".png";
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(wav_samples(read_file(out / "audio.wav")).size(), 800 * c.frames);
+    fs::remove_all(out);
+  }
+}
+
 TEST(Recorder, ASoundFileThatCannotBeWrittenIsAClearErrorWithExitOne) {
   const fs::path out = scratch("blocked");
   fs::create_directories(out / "audio.wav");  // a folder where the file should go
@@ -358,7 +383,8 @@ TEST(Recorder, ASoundFileThatCannotBeWrittenIsAClearErrorWithExitOne) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("audio.wav"), std::string::npos) << result.output;
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
-  // The frames written before are removed again; the folder in the way is left alone.
+  // A folder where the sound file would go is no recording's file: refused before any frame
+  // is written, and left alone.
   EXPECT_FALSE(fs::exists(out / "frame-000000.png"));
   EXPECT_TRUE(fs::is_directory(out / "audio.wav"));
   fs::remove_all(out);

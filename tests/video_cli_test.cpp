@@ -4,7 +4,6 @@
 
 #include <png.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -59,8 +56,8 @@ TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) 
   const struct {
     std::string target, reason;
   } cases[] = {
-      {(out / "file" / "demo.mkv").string(), "Not a directory"},
-      {(out / "file" / "one.png").string() + " --at 1", "Not a directory"},
+      {(out / "file" / "demo.mkv").string(), "file is not a folder"},
+      {(out / "file" / "one.png").string() + " --at 1", "file is not a folder"},
   };
   for (const auto& c : cases) {
     const Result result = run_kelmori("--record " + c.target);
@@ -132,94 +129,25 @@ TEST(VideoTargets, AMomentPastTheRunIsRefusedAndKeepsTheFileThatWasThere) {
   fs::remove_all(out);
 }
 
-// Starts the program with the arguments, not waiting for it.
-pid_t start_kelmori(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), KELMORI_BINARY);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, KELMORI_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-// Waits for the process to end, for at most a minute; one that is still there then is killed,
-// so that a recording that never notices its signal fails the test instead of hanging the suite.
-bool ends_within_a_minute(pid_t pid, int& status) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return false;
-}
-
-// Whether one of the process's threads waits in open() for a reader of a named pipe.
-bool waits_for_a_pipe_reader(pid_t pid) {
-  const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(tasks, error)) {
-    if (read_file(task.path() / "wchan") == "wait_for_partner") return true;
-  }
-  return false;
-}
-
 TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
   const fs::path out = scratch("interrupted");
   const fs::path target = out / "demo.mp4";
   std::ofstream(target) << "the old video";
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    const pid_t pid = start_kelmori({"--record", target.string(), "--quiet"});
+    const pid_t pid = kelmori::testing::start_kelmori({"--record", target.string(), "--quiet"});
     ASSERT_GT(pid, 0);
     // Wait for the temporary file beside the target: then the run is under way (a whole
     // run at the default size takes many seconds).
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (names_in(out).size() < 2 && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(names_in(out).size(), 2u) << "no temporary file appeared";
+    ASSERT_TRUE(kelmori::testing::appears_within_a_minute(out, ".demo.mp4.part-"))
+        << "no temporary file appeared";
     kill(pid, signal);
     int status = 0;
-    ASSERT_TRUE(ends_within_a_minute(pid, status)) << "the recording went on after the signal";
+    ASSERT_TRUE(kelmori::testing::ends_within(pid, std::chrono::seconds(60), status))
+        << "the recording went on after the signal";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4"}));
     EXPECT_EQ(read_file(target), "the old video");
-  }
-  fs::remove_all(out);
-}
-
-TEST(Recorder, AnInterruptedFolderRecordingRemovesItsFramesAndEndsByTheSignal) {
-  const fs::path out = scratch("interrupted-folder");
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    // The 51st frame's file is a pipe no one reads: the recording stops at it until the signal
-    // comes, so it is interrupted with 50 frames written, however fast the machine. The signal
-    // is sent once the recording waits in that pipe's open(), which the signal cuts short: sent
-    // before, it would come between the recording's last look at the signal and the open(),
-    // which then waits for ever.
-    ASSERT_EQ(mkfifo((out / "frame-000050.png").c_str(), 0644), 0);
-    const pid_t pid = start_kelmori({"--record", out.string(), "--quiet"});
-    ASSERT_GT(pid, 0);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!waits_for_a_pipe_reader(pid) && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!waits_for_a_pipe_reader(pid)) {
-      kill(pid, SIGKILL);
-      int ignored = 0;
-      waitpid(pid, &ignored, 0);
-      FAIL() << "the recording never came to the 51st frame's pipe";
-    }
-    kill(pid, signal);
-    int status = 0;
-    ASSERT_TRUE(ends_within_a_minute(pid, status)) << "the recording went on after the signal";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    // The pipe stays if the recording had not begun that frame yet: it was there before.
-    fs::remove(out / "frame-000050.png");
-    EXPECT_EQ(names_in(out), std::vector<std::string>{});
   }
   fs::remove_all(out);
 }

@@ -59,6 +59,10 @@ std::vector<Case> every_case() {
   return cases;
 }
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.row->size << " " << kFormats[c.format];
+}
+
 class RecordingSizes : public ::testing::TestWithParam<Case> {};
 
 // The width and height in a PNG's header.

@@ -1,6 +1,7 @@
 #include "host/recording/staged_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host/recording/staging.h"
 #include "host/signals/interrupt.h"
 
 namespace kelmori {
@@ -20,15 +22,19 @@ namespace {
 
 }  // namespace
 
-StagedFile::StagedFile(std::string target) : m_target(std::move(target)) {
+StagedFile::StagedFile(std::string target)
+    : m_target(std::move(target)), m_lock(m_target, "cannot write " + m_target) {
   namespace fs = std::filesystem;
   const fs::path path(m_target);
   std::error_code error;
   if (fs::is_directory(path, error)) fail(m_target, "a folder of that name is in the way");
+  remove_stale_staging(path);
   // A hidden name in the same folder, so that the final rename stays within one file system.
-  const fs::path temporary =
-      path.parent_path() / ("." + path.filename().string() + ".part-" + std::to_string(getpid()));
-  m_temporary = temporary.string();
+  m_temporary = staging_path(path).string();
+  struct stat replaced {};
+  if (stat(m_target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    m_mode = replaced.st_mode & 07777;
+  }
   const int file = open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (file < 0) fail(m_target, std::strerror(errno));
   close(file);
@@ -42,6 +48,7 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::commit() {
+  if (m_mode && chmod(m_temporary.c_str(), *m_mode) != 0) fail(m_target, std::strerror(errno));
   if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) fail(m_target, std::strerror(errno));
   remove_on_second_signal(nullptr);
   m_committed = true;

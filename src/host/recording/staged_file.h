@@ -1,16 +1,23 @@
 #pragma once
+#include <sys/types.h>
+#include <optional>
 #include <string>
+
+#include "host/recording/target_lock.h"
 
 namespace kelmori {
 
 // A file written under a temporary name beside its target and renamed onto the target only
-// once it is complete: the target is always either what it was before or the whole new file.
-// Until then the temporary file is removed when the object goes away, and also when a
-// second interrupt ends the process (see InterruptGuard).
+// once it is complete: the target is always either what it was before or the whole new file,
+// and a file it replaces keeps its mode. Until then the temporary file is removed when the
+// object goes away, and also when a second interrupt ends the process (see InterruptGuard);
+// what a killed recording left is removed by the next one into the same target. Only one
+// recording at a time writes a target (see TargetLock).
 class StagedFile {
  public:
   // Creates the empty temporary file, which shows at once whether the target's folder can be
-  // written. Throws std::runtime_error naming the target when it cannot.
+  // written. Throws std::runtime_error naming the target when it cannot, or when another
+  // recording into the target is running.
   explicit StagedFile(std::string target);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
@@ -24,7 +31,9 @@ class StagedFile {
 
  private:
   std::string m_target;
+  TargetLock m_lock;
   std::string m_temporary;
+  std::optional<mode_t> m_mode;  // of the file the target replaces
   bool m_committed = false;
 };
 
