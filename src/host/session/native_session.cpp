@@ -16,7 +16,8 @@ std::shared_future<DemoTimeline> survey_of(std::optional<DemoTimeline> survey, i
 
 }  // namespace
 
-NativeSession::NativeSession(const Options& options, Pacing pacing, RealTimeStart start)
+NativeSession::NativeSession(const Options& options, Pacing pacing, RealTimeStart start,
+                             SoundOpening sound_opening)
     : m_session(
           {
               .pacing = pacing,
@@ -24,11 +25,12 @@ NativeSession::NativeSession(const Options& options, Pacing pacing, RealTimeStar
               .tone = options.tone(),
               .from = options.from.value_or(0),
               .start_time_of_day = start.time_of_day,
+              .steady_now = [this] { return m_clock.now(); },
               .survey = survey_of(std::move(start.survey), options.fps, start.time_of_day),
           },
           m_sleep),
       m_sound(options.mute, options.tone(), m_session.machine().clock(),
-              m_session.machine().music_drive()) {}
+              m_session.machine().music_drive(), sound_opening) {}
 
 int NativeSession::play(NativeHost& host) {
   ProgramThread program([this] { return m_session.run_program(); }, {});
@@ -44,6 +46,16 @@ int NativeSession::play(NativeHost& host) {
   bool closed = false;
   auto due = std::chrono::steady_clock::now();
   while (!program.ended()) {
+    switch (m_jobs.take()) {
+      case JobControl::Event::Stop:
+        stop(host);
+        break;
+      case JobControl::Event::Continued:
+        host.continued();
+        break;
+      case JobControl::Event::None:
+        break;
+    }
     if (pending_interrupt() != 0 || !host.pump(m_session, due) || m_session.quit_asked()) {
       closed = true;
       break;
@@ -67,6 +79,17 @@ int NativeSession::play(NativeHost& host) {
   // The process then ends by the signal, as a shell expects.
   throw_if_interrupted();
   return exit_code;
+}
+
+void NativeSession::stop(NativeHost& host) {
+  // Held before the host gives anything back, released once it has taken it all back.
+  m_clock.hold();
+  m_sound.hold(true);
+  host.stopping();
+  m_jobs.stop_now();
+  host.continued();
+  m_sound.hold(false);
+  m_clock.release();
 }
 
 }  // namespace kelmori

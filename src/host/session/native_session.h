@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "host/command_line/options.h"
+#include "host/session/holdable_clock.h"
+#include "host/session/job_control.h"
 #include "host/session/real_time_session.h"
 #include "host/session/thread_sleep.h"
 #include "host/signals/interrupt.h"
@@ -27,6 +29,11 @@ class NativeHost {
   // The program ends at once (the host closed, a signal): the host takes its picture away
   // before the sound falls silent and the program unwinds.
   virtual void closing() {}
+  // Job control: the process is about to stop, and the host gives back what it took (the
+  // terminal's modes and screen); then it has been continued, and the host takes it back and
+  // shows everything anew.
+  virtual void stopping() {}
+  virtual void continued() {}
 };
 
 // Where a native host's run starts: the local time of day at start, and the survey of the run
@@ -38,10 +45,12 @@ struct RealTimeStart {
 
 // A real-time session on a native host: the program on a thread of its own, the sound through
 // SDL's default device (the music tick on the steady clock where there is none), SIGINT,
-// SIGTERM and SIGHUP turned into the end of the program, and the host's loop.
+// SIGTERM and SIGHUP turned into the end of the program, job control (the demo's clock and
+// tune stand still while the process is stopped), and the host's loop.
 class NativeSession {
  public:
-  NativeSession(const Options& options, Pacing pacing, RealTimeStart start);
+  NativeSession(const Options& options, Pacing pacing, RealTimeStart start,
+                SoundOpening sound_opening = SoundOpening::Before);
   NativeSession(const NativeSession&) = delete;
   NativeSession& operator=(const NativeSession&) = delete;
 
@@ -51,12 +60,18 @@ class NativeSession {
 
   RealTimeSession& session() { return m_session; }
   // Whether the tune is heard through a device.
-  bool audible() const { return m_sound.audible(); }
+  bool audible() { return m_sound.audible(); }
   void set_refresh_rate(int hz) { m_session.machine().set_refresh_rate(hz); }
+  JobControl& jobs() { return m_jobs; }
 
  private:
+  // The process stops until it is continued, the demo held meanwhile.
+  void stop(NativeHost& host);
+
   InterruptGuard m_interrupts;
-  ThreadSleep m_sleep;
+  JobControl m_jobs;
+  HoldableClock m_clock;
+  ThreadSleep m_sleep{[this] { return m_clock.now(); }};
   RealTimeSession m_session;
   SoundOutput m_sound;
 };

@@ -46,6 +46,10 @@ void SdlAudio::stop() {
   SDL_PauseAudioDevice(m_device, 1);
 }
 
+void SdlAudio::pause(bool on) {
+  SDL_PauseAudioDevice(m_device, on ? 1 : 0);
+}
+
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
   auto* audio = static_cast<SdlAudio*>(self);
   audio->m_feed.fill(reinterpret_cast<std::int16_t*>(stream),

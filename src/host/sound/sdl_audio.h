@@ -25,6 +25,9 @@ class SdlAudio {
 
   // Silence at once: the device stops asking for samples.
   void stop();
+  // Paused, the device plays silence and asks for no samples; unpaused, it goes on asking
+  // from the sample where it stopped.
+  void pause(bool on);
 
  private:
   static void callback(void* self, Uint8* stream, int length);

@@ -27,7 +27,9 @@ void SilentTicker::run() {
     const std::int64_t counts = index * kCountsPerMusicTick;
     const auto due = m_clock.origin() + seconds(counts / kTimerHz) +
                      nanoseconds(counts % kTimerHz * 1'000'000'000 / kTimerHz);
-    if (m_stop_requested.wait_until(lock, due, [&] { return m_stop; })) break;
+    // The clock may be held (the process stopped): what it has to go, on the steady clock.
+    const auto wake_at = steady_clock::now() + (due - m_clock.steady_now());
+    if (m_stop_requested.wait_until(lock, wake_at, [&] { return m_stop; })) break;
     // Every tick that is due, in order, then one wake-up.
     // Nothing is heard, so a resume at another moment keeps this grid.
     m_drive.take_resume();

@@ -9,11 +9,22 @@
 
 namespace kelmori {
 
-SoundOutput::SoundOutput(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive) {
+SoundOutput::SoundOutput(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive,
+                         SoundOpening opening) {
   if (!mute) {
     // The host handles SIGINT, SIGTERM and SIGHUP itself; SDL would turn them into a quit
     // event that a host without SDL's events never reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  }
+  if (opening == SoundOpening::Beside && !mute) {
+    m_opening = std::thread([=, this, &clock, &drive] { open(mute, tone, clock, drive); });
+  } else {
+    open(mute, tone, clock, drive);
+  }
+}
+
+void SoundOutput::open(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive) {
+  if (!mute) {
     try {
       SilencedStderr quiet;
       m_audio.emplace(tone, drive);
@@ -24,13 +35,29 @@ SoundOutput::SoundOutput(bool mute, const ToneSettings& tone, TickClock& clock, 
   if (!m_audio) m_silent.emplace(clock, drive);
 }
 
+void SoundOutput::settle() {
+  if (m_opening.joinable()) m_opening.join();
+}
+
 SoundOutput::~SoundOutput() {
+  settle();
   SilencedStderr quiet;
   m_audio.reset();
 }
 
+bool SoundOutput::audible() {
+  settle();
+  return m_audio.has_value();
+}
+
 void SoundOutput::stop() {
+  settle();
   if (m_audio) m_audio->stop();
+}
+
+void SoundOutput::hold(bool on) {
+  settle();
+  if (m_audio) m_audio->pause(on);
 }
 
 }  // namespace kelmori

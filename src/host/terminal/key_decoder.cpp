@@ -83,8 +83,24 @@ std::vector<TerminalKey> ss3_key(char final) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
+  if (bytes.empty()) return;
+  if (m_tail_may_follow) {
+    m_tail_may_follow = false;
+    // The rest of a sequence whose Esc came too long before: read with its Esc, and dropped.
+    if (m_pending.empty() && (bytes[0] == '[' || bytes[0] == 'O')) {
+      m_pending.push_back(kEsc);
+      m_drop_sequence = true;
+    }
+  }
   m_pending.append(bytes);
-  while (!m_pending.empty() && decode_one(keys)) {
+  while (!m_pending.empty()) {
+    if (!m_drop_sequence) {
+      if (!decode_one(keys)) break;
+      continue;
+    }
+    std::vector<TerminalKey> dropped;
+    if (!decode_one(dropped)) break;
+    m_drop_sequence = false;
   }
 }
 
@@ -132,8 +148,11 @@ bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys) {
 }
 
 void KeyDecoder::flush(std::vector<TerminalKey>& keys) {
-  if (m_pending == std::string(1, kEsc)) keys.push_back({Name::Escape});
+  const bool lone_escape = m_pending == std::string(1, kEsc) && !m_drop_sequence;
+  if (lone_escape) keys.push_back({Name::Escape});
   m_pending.clear();
+  m_drop_sequence = false;
+  m_tail_may_follow = lone_escape;
 }
 
 }  // namespace kelmori

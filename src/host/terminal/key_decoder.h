@@ -33,6 +33,10 @@ struct TerminalKey {
 // bytes come or the caller, after a moment with none, calls flush(): only then is it a lone
 // Esc. Esc followed by a character is that character with Alt; sequences for keys it does not
 // know (mouse reports, focus changes, modified keys it has no name for) give nothing.
+//
+// Over a slow link the rest of a sequence can come after its Esc was taken as a lone one: what
+// comes next, if it starts as a sequence's rest would ("[C", "OA"), is taken as that rest and
+// dropped, until the caller says with tail_over() that too long has passed for it.
 class KeyDecoder {
  public:
   void feed(std::string_view bytes, std::vector<TerminalKey>& keys);
@@ -40,12 +44,18 @@ class KeyDecoder {
   void flush(std::vector<TerminalKey>& keys);
   // Bytes of an unfinished sequence wait for more.
   bool pending() const { return !m_pending.empty(); }
+  // Whether the last thing flush() gave was a lone Esc whose sequence's rest may still come.
+  bool tail_may_follow() const { return m_tail_may_follow; }
+  // What comes from now on is read as keys of its own.
+  void tail_over() { m_tail_may_follow = false; }
 
  private:
   // Decodes what m_pending holds from its start; returns false when it needs more bytes.
   bool decode_one(std::vector<TerminalKey>& keys);
 
   std::string m_pending;
+  bool m_tail_may_follow = false;
+  bool m_drop_sequence = false;  // the sequence m_pending starts with is a late one's rest
 };
 
 }  // namespace kelmori

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -32,8 +33,23 @@ using namespace std::chrono;
 // the terminal shows the newest of them at this one.
 constexpr int kPresentHz = 30;
 // An Esc with nothing after it for this long is the Esc key itself, not the start of a
-// sequence (terminals send a sequence in one write).
-constexpr auto kLoneEscape = milliseconds(40);
+// sequence (terminals send a sequence in one write, but a slow link may split it). ESCDELAY, in
+// milliseconds, sets it as for curses programs.
+constexpr auto kLoneEscape = milliseconds(100);
+// The rest of a sequence that comes after its Esc was taken alone, within this many times the
+// wait for a lone Esc, is dropped rather than read as keys.
+constexpr int kLateTailFactor = 5;
+// The byte Ctrl+Z types in raw mode, where the terminal no longer makes it a stop signal.
+constexpr int kCtrlZ = 0x1a;
+
+milliseconds lone_escape_wait() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return kLoneEscape;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 1 || value > 10'000) return kLoneEscape;
+  return milliseconds(value);
+}
 
 // The machine draws 60 frames a second, as a recording does, unless --fps says otherwise;
 // the terminal has no refresh to pace it by.
@@ -56,9 +72,10 @@ std::pair<int, int> cell_pixels(const TerminalSize& size) {
 class TerminalHost : public NativeHost {
  public:
   TerminalHost(const TerminalGraphics& graphics, const std::vector<std::string>& environment,
-               TerminalSession& terminal, TerminalWriter& writer)
+               TerminalSession& terminal, TerminalWriter& writer, JobControl& jobs)
       : m_terminal(terminal),
         m_writer(writer),
+        m_jobs(jobs),
         m_cells(graphics.colours),
         m_painter(graphics.colours) {
     if (graphics.pixels != TerminalGraphics::Pixels::Symbols) {
@@ -68,22 +85,26 @@ class TerminalHost : public NativeHost {
 
   bool hung_up() const { return m_hung_up; }
 
-  // Keys until `until`, or the terminal gone or failing.
+  // Keys until `until`, a job control signal, or the terminal gone or failing.
   bool pump(RealTimeSession& session, TimePoint until) override {
     if (m_writer.error() != 0) return false;
     auto now = steady_clock::now();
     auto wait = duration_cast<milliseconds>(until - now);
     if (m_decoder.pending()) {
-      wait = std::min(wait, duration_cast<milliseconds>(m_last_input + kLoneEscape - now));
+      wait = std::min(wait, duration_cast<milliseconds>(m_last_input + m_lone_escape - now));
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    pollfd polled[2] = {{STDIN_FILENO, POLLIN, 0}, {m_jobs.wake_fd(), POLLIN, 0}};
     const int ready =
-        poll(&input, 1, static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0)));
+        poll(polled, 2, static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0)));
     now = steady_clock::now();
+    const pollfd& input = polled[0];
     if (ready > 0 && (input.revents & POLLIN) != 0) {
       char bytes[256];
       const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
       if (count > 0) {
+        if (m_decoder.tail_may_follow() && now - m_last_input > m_lone_escape * kLateTailFactor) {
+          m_decoder.tail_over();
+        }
         m_decoder.feed(std::string_view(bytes, static_cast<std::size_t>(count)), m_keys);
         m_last_input = now;
       } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -93,13 +114,30 @@ class TerminalHost : public NativeHost {
       m_hung_up = true;
     }
     if (m_hung_up) return false;
-    if (m_decoder.pending() && now - m_last_input >= kLoneEscape) m_decoder.flush(m_keys);
+    if (m_decoder.pending() && now - m_last_input >= m_lone_escape) m_decoder.flush(m_keys);
     for (const TerminalKey& key : m_keys) {
+      if (key == TerminalKey{TerminalKey::Name::Character, kCtrlZ}) {
+        // The keys after it were typed into a stopped job: they go with the terminal's input.
+        m_jobs.ask_to_stop();
+        break;
+      }
       session.key(host_key(key));
       if (session.quit_asked()) break;
     }
     m_keys.clear();
     return true;
+  }
+
+  void stopping() override {
+    m_writer.drain();
+    m_terminal.restore();
+  }
+
+  // Everything is drawn anew, at the size the terminal has now.
+  void continued() override {
+    m_terminal.take_back();
+    m_size = {};
+    m_dirty = true;
   }
 
   void present(RealTimeSession& session, bool changed) override {
@@ -143,6 +181,8 @@ class TerminalHost : public NativeHost {
  private:
   TerminalSession& m_terminal;
   TerminalWriter& m_writer;
+  JobControl& m_jobs;
+  const milliseconds m_lone_escape = lone_escape_wait();
   KeyDecoder m_decoder;
   std::vector<TerminalKey> m_keys;
   TimePoint m_last_input = steady_clock::now();
@@ -174,14 +214,16 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
   }
   const TerminalGraphics graphics = detect_graphics(environment);
 
-  NativeSession native(options, terminal_pacing(options), std::move(start));
+  // The first picture does not wait for the sound device, which may take a tenth of a second
+  // to be found missing.
+  NativeSession native(options, terminal_pacing(options), std::move(start), SoundOpening::Beside);
   TerminalSession terminal;
   run_on_second_signal(&restore_terminal_in_signal_handler);
   struct Forget {
     ~Forget() { run_on_second_signal(nullptr); }
   } forget;
   TerminalWriter writer(STDOUT_FILENO);
-  TerminalHost host(graphics, environment, terminal, writer);
+  TerminalHost host(graphics, environment, terminal, writer, native.jobs());
   // Ctrl+\, a signal, a terminal gone or failing: the program ends at once, silently.
   const int exit_code = native.play(host);
   writer.drain();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -18,9 +19,18 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // Colours reset, line wrap and cursor back, main screen.
 constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-// What the signal handler needs, set while a session is active.
+// The signals whose default action ends the process, but for those the session turns into
+// its own end (SIGINT, SIGTERM, SIGHUP) and those that cannot be caught.
+constexpr int kFatalSignals[] = {SIGQUIT, SIGILL,  SIGABRT,   SIGBUS,  SIGFPE,   SIGSEGV,
+                                 SIGPIPE, SIGALRM, SIGUSR1,   SIGUSR2, SIGTRAP,  SIGSYS,
+                                 SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR,  SIGSTKFLT};
+constexpr int kFatalCount = static_cast<int>(std::size(kFatalSignals));
+
+// What the signal handlers need, set while a session is alive.
 struct termios g_saved;
-volatile std::sig_atomic_t g_active = 0;
+struct termios g_raw;
+volatile std::sig_atomic_t g_taken = 0;
+struct sigaction g_previous[kFatalCount];
 
 void write_all(const char* text, std::size_t size) {
   while (size > 0) {
@@ -35,6 +45,18 @@ void write_all(const char* text, std::size_t size) {
 void give_back() {
   write_all(kLeave, sizeof kLeave - 1);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+}
+
+extern "C" void on_fatal_signal(int signal) {
+  const int saved = errno;
+  restore_terminal_in_signal_handler();
+  // The action there was before (the default: the end of the process, with its status) takes
+  // the signal once this handler returns; a fault comes again as its instruction does.
+  for (int i = 0; i < kFatalCount; ++i) {
+    if (kFatalSignals[i] == signal) sigaction(signal, &g_previous[i], nullptr);
+  }
+  raise(signal);
+  errno = saved;
 }
 
 }  // namespace
@@ -58,18 +80,35 @@ TerminalSession::TerminalSession() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   g_saved = saved;
-  g_active = 1;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  write_all(kEnter, sizeof kEnter - 1);
+  g_raw = raw;
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kFatalCount; ++i) {
+    // A signal the process ignores stays ignored.
+    sigaction(kFatalSignals[i], nullptr, &g_previous[i]);
+    if (g_previous[i].sa_handler != SIG_IGN) sigaction(kFatalSignals[i], &action, nullptr);
+  }
+  take_back();
 }
 
 TerminalSession::~TerminalSession() {
   restore();
+  for (int i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+}
+
+void TerminalSession::take_back() {
+  if (g_taken) return;
+  // Marked first: a signal from here on gives back what is taken.
+  g_taken = 1;
+  // From a process in the background this stops it (SIGTTOU) until it is in the foreground.
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw);
+  write_all(kEnter, sizeof kEnter - 1);
 }
 
 void TerminalSession::restore() {
-  if (!g_active) return;
-  g_active = 0;
+  if (!g_taken) return;
+  g_taken = 0;
   give_back();
 }
 
@@ -82,8 +121,8 @@ TerminalSize TerminalSession::size() const {
 }
 
 void restore_terminal_in_signal_handler() {
-  if (!g_active) return;
-  g_active = 0;
+  if (!g_taken) return;
+  g_taken = 0;
   give_back();
 }
 
