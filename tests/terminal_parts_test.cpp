@@ -101,30 +101,38 @@ std::int32_t rgb(int colour) {
   return c.r << 16 | c.g << 8 | c.b;
 }
 
-TEST(CellPicture, DrawsInThePagesOwnColoursAndRedrawsOnlyWhatChanged) {
+TEST(CellPicture, KeepsFlatAreasExactShowsASmallDotAndRedrawsOnlyWhatChanged) {
   CellPicture picture(TerminalGraphics::Colours::True);
   const auto first = page_with_dot(4, 100, 100);
   const std::vector<Cell> before = picture.draw(view_of(first), 99, 37);
-  // Every cell in the page's colours: the red background and the white dot.
+  // The red background exactly red; the cells the dot covers lighter, by area.
   int dot_cells = 0;
-  for (const Cell& cell : before) {
-    EXPECT_TRUE(cell.bg == rgb(4) || cell.bg == rgb(15)) << std::hex << cell.bg;
-    if (cell.symbol != U' ') {
-      EXPECT_TRUE(cell.fg == rgb(4) || cell.fg == rgb(15)) << std::hex << cell.fg;
-      ++dot_cells;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const Cell& cell = before[i];
+    const int x = static_cast<int>(i % 99), y = static_cast<int>(i / 99);
+    // The dot's pixels are x 100-103, y 100-103: cells 30 to 32 across, 18 and 19 down.
+    const bool near_dot = x >= 30 && x <= 32 && y >= 18 && y <= 19;
+    if (!near_dot) {
+      EXPECT_EQ(cell, (Cell{U' ', rgb(4), rgb(4)})) << x << "," << y;
+      continue;
+    }
+    const bool shows = cell.bg != rgb(4) || (cell.symbol != U' ' && cell.fg != rgb(4));
+    dot_cells += shows;
+    for (const std::int32_t colour : {cell.fg, cell.bg}) {
+      EXPECT_GE(colour >> 16 & 255, 170) << "darker than the red it lies on";
     }
   }
-  EXPECT_GE(dot_cells, 1);
-  EXPECT_LE(dot_cells, 4);
+  EXPECT_GE(dot_cells, 2);
   // The dot moves: the cells it left and the cells it reached change, and no others.
   const auto second = page_with_dot(4, 200, 150);
   const std::vector<Cell> after = picture.draw(view_of(second), 99, 37);
   CellPicture fresh(TerminalGraphics::Colours::True);
   EXPECT_EQ(after, fresh.draw(view_of(second), 99, 37));
+  // A 4x4 dot touches at most 3x2 cells of 3.2x5.4 pixels.
   int changed = 0;
   for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
-  EXPECT_GE(changed, 2);
-  EXPECT_LE(changed, 8);
+  EXPECT_GE(changed, 4);
+  EXPECT_LE(changed, 12);
 }
 
 TEST(ScreenPainter, WritesOnlyTheCellsThatChangeAndTheMessageOnTheBottomLine) {

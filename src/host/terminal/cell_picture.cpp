@@ -16,37 +16,53 @@ ChafaCanvasMode canvas_mode(TerminalGraphics::Colours colours) {
       return CHAFA_CANVAS_MODE_INDEXED_240;
     case TerminalGraphics::Colours::Indexed16:
       return CHAFA_CANVAS_MODE_INDEXED_16;
+    case TerminalGraphics::Colours::Two:
+      return CHAFA_CANVAS_MODE_FGBG;
   }
   return CHAFA_CANVAS_MODE_TRUECOLOR;
 }
 
+Rgb page_colour(std::uint8_t index) {
+  return kPalette[std::min<int>(index, 15)];
+}
+
+std::uint32_t rgba(Rgb rgb) {
+  // Bytes R, G, B, A in memory.
+  const std::uint8_t bytes[4] = {rgb.r, rgb.g, rgb.b, 255};
+  std::uint32_t value;
+  std::memcpy(&value, bytes, 4);
+  return value;
+}
+
 }  // namespace
 
-CellPicture::CellPicture(TerminalGraphics::Colours colours) : m_colours(colours) {
-  for (int i = 0; i < 256; ++i) {
-    const Rgb rgb = kPalette[std::min(i, 15)];
-    // Bytes R, G, B, A in memory.
-    const std::uint8_t bytes[4] = {rgb.r, rgb.g, rgb.b, 255};
-    std::memcpy(&m_rgba[i], bytes, 4);
-  }
+CellPicture::CellPicture(TerminalGraphics::Colours colours, TerminalGraphics::Characters characters)
+    : m_colours(colours) {
   // A strip of a few hundred cells is drawn faster on this thread than handed to a pool.
   chafa_set_n_threads(1);
   m_config = chafa_canvas_config_new();
   chafa_canvas_config_set_canvas_mode(m_config, canvas_mode(colours));
-  // Blocks and quadrants for areas and their edges, braille for the scenes' thin lines, which
-  // no block shape follows.
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(
-      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BRAILLE |
-                                            CHAFA_SYMBOL_TAG_SPACE));
+  if (characters == TerminalGraphics::Characters::Ascii) {
+    chafa_symbol_map_add_by_tags(
+        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE));
+  } else {
+    // Blocks and quadrants for areas and their edges, box-drawing lines for the scenes' thin
+    // lines, which no block shape follows (braille would break them into dots).
+    chafa_symbol_map_add_by_tags(
+        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
+                                              CHAFA_SYMBOL_TAG_SPACE));
+  }
   chafa_canvas_config_set_symbol_map(m_config, symbols);
   chafa_symbol_map_unref(symbols);
-  // The median keeps a cell's two colours among the page's own, so edges stay crisp; with
-  // no preprocessing and no dithering each cell depends on its own pixels alone.
-  chafa_canvas_config_set_color_extractor(m_config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+  // The average keeps what a thin line adds to a cell (a median would drop it for the colour
+  // around it); with no preprocessing and no dithering each cell depends on its own pixels
+  // alone. Half of chafa's work (its command's own default) finds the line shapes; less gives
+  // blocks, more costs several times as much.
+  chafa_canvas_config_set_color_extractor(m_config, CHAFA_COLOR_EXTRACTOR_AVERAGE);
   chafa_canvas_config_set_preprocessing_enabled(m_config, FALSE);
   chafa_canvas_config_set_dither_mode(m_config, CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_work_factor(m_config, 0.0f);
+  chafa_canvas_config_set_work_factor(m_config, 0.5f);
 }
 
 CellPicture::~CellPicture() {
@@ -63,6 +79,109 @@ ChafaCanvas* CellPicture::strip_canvas(int rows) {
   return canvas;
 }
 
+CellPicture::Axis CellPicture::make_axis(int page_extent, int cells) {
+  // Output pixel i covers [i * W, (i + 1) * W) and page pixel p covers [p * N, (p + 1) * N),
+  // in units of 1/N of a page pixel, N being the output pixels in all (so W/N page pixels
+  // each, and every output pixel's weights add up to W).
+  const int n = cells * kCellPixels;
+  const int w = page_extent;
+  Axis axis;
+  for (int i = 0; i < n; ++i) {
+    axis.first_share.push_back(static_cast<int>(axis.shares.size()));
+    const std::int64_t begin = static_cast<std::int64_t>(i) * w;
+    const std::int64_t end = begin + w;
+    for (std::int64_t p = begin / n; p * n < end; ++p) {
+      const std::int64_t weight = std::min(end, (p + 1) * n) - std::max(begin, p * n);
+      if (weight > 0) axis.shares.push_back({static_cast<int>(p), static_cast<int>(weight)});
+    }
+  }
+  axis.first_share.push_back(static_cast<int>(axis.shares.size()));
+  for (int c = 0; c < cells; ++c) {
+    axis.cell_first.push_back(axis.shares[axis.first_share[c * kCellPixels]].pixel);
+    axis.cell_last.push_back(axis.shares[axis.first_share[(c + 1) * kCellPixels] - 1].pixel);
+  }
+  return axis;
+}
+
+int CellPicture::flat_colour(const FrameView& view, int cx, int cy) const {
+  const std::uint8_t colour =
+      view.pixels[static_cast<std::size_t>(m_y.cell_first[cy]) * view.width + m_x.cell_first[cx]];
+  for (int y = m_y.cell_first[cy]; y <= m_y.cell_last[cy]; ++y) {
+    const std::uint8_t* row = view.pixels + static_cast<std::size_t>(y) * view.width;
+    for (int x = m_x.cell_first[cx]; x <= m_x.cell_last[cx]; ++x) {
+      if (row[x] != colour) return -1;
+    }
+  }
+  return colour;
+}
+
+bool CellPicture::same_as_before(const FrameView& view, int cx, int cy) const {
+  const int left = m_x.cell_first[cx];
+  const std::size_t length = static_cast<std::size_t>(m_x.cell_last[cx] - left + 1);
+  for (int y = m_y.cell_first[cy]; y <= m_y.cell_last[cy]; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * view.width + left;
+    if (std::memcmp(view.pixels + at, m_page.data() + at, length) != 0) return false;
+  }
+  return true;
+}
+
+void CellPicture::reduce(const FrameView& view, int cx, int cy, std::uint32_t* out,
+                         int stride) const {
+  const std::uint32_t total = static_cast<std::uint32_t>(view.width) * view.height;
+  for (int j = 0; j < kCellPixels; ++j) {
+    const int oy = cy * kCellPixels + j;
+    for (int i = 0; i < kCellPixels; ++i) {
+      const int ox = cx * kCellPixels + i;
+      std::uint32_t r = 0, g = 0, b = 0;
+      for (int ys = m_y.first_share[oy]; ys < m_y.first_share[oy + 1]; ++ys) {
+        const Share& sy = m_y.shares[ys];
+        const std::uint8_t* row = view.pixels + static_cast<std::size_t>(sy.pixel) * view.width;
+        for (int xs = m_x.first_share[ox]; xs < m_x.first_share[ox + 1]; ++xs) {
+          const Share& sx = m_x.shares[xs];
+          const std::uint32_t weight = static_cast<std::uint32_t>(sx.weight * sy.weight);
+          const Rgb c = page_colour(row[sx.pixel]);
+          r += weight * c.r;
+          g += weight * c.g;
+          b += weight * c.b;
+        }
+      }
+      const Rgb mean{static_cast<std::uint8_t>((r + total / 2) / total),
+                     static_cast<std::uint8_t>((g + total / 2) / total),
+                     static_cast<std::uint8_t>((b + total / 2) / total)};
+      out[static_cast<std::size_t>(j) * stride + i] = rgba(mean);
+    }
+  }
+}
+
+std::int32_t CellPicture::colour_of(int index, TerminalGraphics::Colours colours) {
+  const Rgb rgb = kPalette[std::clamp(index, 0, 15)];
+  switch (colours) {
+    case TerminalGraphics::Colours::True:
+      return rgb.r << 16 | rgb.g << 8 | rgb.b;
+    case TerminalGraphics::Colours::Indexed16:
+      // The palette's bits are 1 blue, 2 green, 4 red; the terminal's 1 red, 2 green, 4 blue.
+      return (index & 8) | (index & 1) << 2 | (index & 2) | (index & 4) >> 2;
+    case TerminalGraphics::Colours::Indexed256: {
+      // The nearest of the colour cube's 216 and the grey ramp's 24.
+      const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+      const auto cube = [](int l) { return l == 0 ? 0 : 55 + 40 * l; };
+      const int lr = level(rgb.r), lg = level(rgb.g), lb = level(rgb.b);
+      const auto distance = [&](int r, int g, int b) {
+        return (r - rgb.r) * (r - rgb.r) + (g - rgb.g) * (g - rgb.g) + (b - rgb.b) * (b - rgb.b);
+      };
+      const int grey_step = std::clamp((rgb.r + rgb.g + rgb.b) / 3 - 3, 0, 230) / 10;
+      const int grey = 8 + 10 * grey_step;
+      if (distance(grey, grey, grey) < distance(cube(lr), cube(lg), cube(lb))) {
+        return 232 + grey_step;
+      }
+      return 16 + 36 * lr + 6 * lg + lb;
+    }
+    case TerminalGraphics::Colours::Two:
+      return -1;
+  }
+  return -1;
+}
+
 const std::vector<Cell>& CellPicture::draw(const FrameView& view, int columns, int rows) {
   const std::size_t cell_count = static_cast<std::size_t>(columns) * rows;
   if (columns != m_columns || rows != m_rows || view.width != m_width || view.height != m_height) {
@@ -70,73 +189,58 @@ const std::vector<Cell>& CellPicture::draw(const FrameView& view, int columns, i
     m_rows = rows;
     m_width = view.width;
     m_height = view.height;
-    // Each sample at the centre of its eighth of a cell, on the page pixel under it.
-    m_sample_x.resize(static_cast<std::size_t>(columns) * 8);
-    for (std::size_t i = 0; i < m_sample_x.size(); ++i) {
-      m_sample_x[i] = static_cast<int>((2 * i + 1) * view.width / (2 * m_sample_x.size()));
-    }
-    m_sample_y.resize(static_cast<std::size_t>(rows) * 8);
-    for (std::size_t i = 0; i < m_sample_y.size(); ++i) {
-      m_sample_y[i] = static_cast<int>((2 * i + 1) * view.height / (2 * m_sample_y.size()));
-    }
+    m_x = make_axis(view.width, columns);
+    m_y = make_axis(view.height, rows);
     // No cell is known: every one is drawn.
-    m_samples.assign(cell_count * kSamples, 0);
     m_cells.assign(cell_count, Cell{0, -1, -1});
   }
 
+  // In two colours every cell's shape is chafa's to choose, flat or not.
+  const bool shortcut = m_colours != TerminalGraphics::Colours::Two;
   m_changed.clear();
-  std::uint8_t samples[kSamples];
   for (int cy = 0; cy < rows; ++cy) {
     for (int cx = 0; cx < columns; ++cx) {
       const std::size_t cell = static_cast<std::size_t>(cy) * columns + cx;
-      for (int j = 0; j < 8; ++j) {
-        const std::uint8_t* row =
-            view.pixels + static_cast<std::size_t>(m_sample_y[cy * 8 + j]) * view.width;
-        for (int i = 0; i < 8; ++i) samples[j * 8 + i] = row[m_sample_x[cx * 8 + i]];
-      }
-      std::uint8_t* known = &m_samples[cell * kSamples];
-      if (m_cells[cell].symbol != 0 && std::memcmp(known, samples, kSamples) == 0) continue;
-      std::memcpy(known, samples, kSamples);
-      const bool flat =
-          std::all_of(samples, samples + kSamples, [&](std::uint8_t s) { return s == samples[0]; });
-      if (flat && m_colours == TerminalGraphics::Colours::True) {
-        const Rgb rgb = kPalette[std::min<int>(samples[0], 15)];
-        const std::int32_t colour = rgb.r << 16 | rgb.g << 8 | rgb.b;
+      if (m_cells[cell].symbol != 0 && same_as_before(view, cx, cy)) continue;
+      const int flat = shortcut ? flat_colour(view, cx, cy) : -1;
+      if (flat >= 0) {
+        const std::int32_t colour = colour_of(flat, m_colours);
         m_cells[cell] = {U' ', colour, colour};
         continue;
       }
       m_changed.push_back(static_cast<int>(cell));
     }
   }
+  m_page.assign(view.pixels, view.pixels + static_cast<std::size_t>(view.width) * view.height);
   if (m_changed.empty()) return m_cells;
 
   // The changed cells side by side in a strip, kStripColumns cells wide, drawn by chafa at
   // exactly its own 8x8 pixels a cell.
   const int strip_rows = static_cast<int>((m_changed.size() + kStripColumns - 1) / kStripColumns);
-  const int strip_width = kStripColumns * 8;
-  m_strip.assign(static_cast<std::size_t>(strip_width) * strip_rows * 8, m_rgba[0]);
+  const int strip_width = kStripColumns * kCellPixels;
+  m_strip.assign(static_cast<std::size_t>(strip_width) * strip_rows * kCellPixels,
+                 rgba(kPalette[0]));
   for (std::size_t k = 0; k < m_changed.size(); ++k) {
-    const std::uint8_t* cell_samples =
-        &m_samples[static_cast<std::size_t>(m_changed[k]) * kSamples];
-    const std::size_t left = (k % kStripColumns) * 8;
-    const std::size_t top = (k / kStripColumns) * 8;
-    for (int j = 0; j < 8; ++j) {
-      std::uint32_t* out = &m_strip[(top + j) * strip_width + left];
-      for (int i = 0; i < 8; ++i) out[i] = m_rgba[cell_samples[j * 8 + i]];
-    }
+    const int cell = m_changed[k];
+    const std::size_t left = (k % kStripColumns) * kCellPixels;
+    const std::size_t top = (k / kStripColumns) * kCellPixels;
+    reduce(view, cell % columns, cell / columns, &m_strip[top * strip_width + left], strip_width);
   }
   ChafaCanvas* canvas = strip_canvas(strip_rows);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
                                reinterpret_cast<const guint8*>(m_strip.data()), strip_width,
-                               strip_rows * 8, strip_width * 4);
-  const bool true_colour = m_colours == TerminalGraphics::Colours::True;
+                               strip_rows * kCellPixels, strip_width * 4);
   for (std::size_t k = 0; k < m_changed.size(); ++k) {
     const int x = static_cast<int>(k % kStripColumns);
     const int y = static_cast<int>(k / kStripColumns);
     Cell& cell = m_cells[static_cast<std::size_t>(m_changed[k])];
     cell.symbol = chafa_canvas_get_char_at(canvas, x, y);
+    if (m_colours == TerminalGraphics::Colours::Two) {
+      cell.fg = cell.bg = -1;
+      continue;
+    }
     gint fg = 0, bg = 0;
-    if (true_colour) {
+    if (m_colours == TerminalGraphics::Colours::True) {
       chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
     } else {
       chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);

@@ -7,8 +7,14 @@ namespace {
 
 // The terminal's colour number of black and of light grey, the message line's colours.
 Cell message_cell(TerminalGraphics::Colours colours, char32_t symbol) {
-  if (colours == TerminalGraphics::Colours::True) return {symbol, 0xAAAAAA, 0x000000};
-  return {symbol, 7, 0};
+  switch (colours) {
+    case TerminalGraphics::Colours::True:
+      return {symbol, 0xAAAAAA, 0x000000};
+    case TerminalGraphics::Colours::Two:
+      return {symbol, -1, -1};
+    default:
+      return {symbol, 7, 0};
+  }
 }
 
 Cell black(TerminalGraphics::Colours colours) {
@@ -41,6 +47,8 @@ void append_colour(TerminalGraphics::Colours colours, bool foreground, int colou
     case TerminalGraphics::Colours::Indexed16:
       append_number((colour >= 8 ? (foreground ? 90 : 100) : (foreground ? 30 : 40)) + colour % 8,
                     out);
+      return;
+    case TerminalGraphics::Colours::Two:
       return;
   }
 }
@@ -95,6 +103,8 @@ void ScreenPainter::compose(int columns, int rows, const std::vector<Cell>* pict
 }
 
 void ScreenPainter::set_colours(const Cell& cell, std::string& out) {
+  // In two colours the terminal's own are never changed.
+  if (m_colours == TerminalGraphics::Colours::Two) return;
   // A space shows only its background.
   const bool fg = cell.symbol != U' ' && cell.fg != m_fg;
   const bool bg = cell.bg != m_bg;

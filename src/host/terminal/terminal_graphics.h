@@ -7,9 +7,13 @@ namespace kelmori {
 // How the picture can be drawn on this terminal.
 struct TerminalGraphics {
   enum class Pixels { Symbols, Sixels, Kitty };
-  enum class Colours { True, Indexed256, Indexed16 };
+  // Two: the terminal's own foreground and background only, the picture in shapes.
+  enum class Colours { True, Indexed256, Indexed16, Two };
+  // The characters it can show: all of Unicode in a UTF-8 locale, else ASCII.
+  enum class Characters { Unicode, Ascii };
   Pixels pixels = Pixels::Symbols;
   Colours colours = Colours::Indexed16;
+  Characters characters = Characters::Unicode;
 };
 
 // What the terminal described by `environment` ("NAME=value" entries: TERM, COLORTERM and the
