@@ -45,8 +45,11 @@ std::optional<Box> picture_box(const PaneScreen& screen) {
   return box;
 }
 
+// A colour mixed from the title's red, black and white, as the cells at their edges are: green
+// and blue alike, red no less.
 bool title_colour(int colour) {
-  return colour == kRed || colour == kBlack || colour == kWhite;
+  const int r = colour >> 16 & 255, g = colour >> 8 & 255, b = colour & 255;
+  return colour >= 0 && std::abs(g - b) <= 1 && r + 1 >= g;
 }
 
 // Seconds 3 and 4 of the title: the text on red, which stays still for the whole second 4.

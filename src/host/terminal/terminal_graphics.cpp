@@ -2,6 +2,7 @@
 
 #include <chafa.h>
 
+#include <cctype>
 #include <memory>
 
 extern char** environ;
@@ -17,6 +18,17 @@ std::string value_of(const std::vector<std::string>& environment, const std::str
 }
 
 }  // namespace
+
+bool utf8_locale(const std::vector<std::string>& environment) {
+  // The first of these that is set names the locale of characters, as setlocale() takes it.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string locale = value_of(environment, name);
+    if (locale.empty()) continue;
+    for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+  }
+  return false;
+}
 
 std::vector<std::string> process_environment() {
   std::vector<std::string> environment;
@@ -49,6 +61,8 @@ TerminalGraphics detect_graphics(const std::vector<std::string>& environment) {
   } else if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
     graphics.colours = TerminalGraphics::Colours::Indexed256;
   }
+  graphics.characters = utf8_locale(environment) ? TerminalGraphics::Characters::Unicode
+                                                 : TerminalGraphics::Characters::Ascii;
   return graphics;
 }
 

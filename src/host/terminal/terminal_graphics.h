@@ -20,8 +20,11 @@ struct TerminalGraphics {
 // variables terminals set of their own) draws, as libchafa's terminal database knows it: kitty
 // graphics or sixels where it shows them (never inside tmux or screen, which pass neither on),
 // else symbols in true colour where COLORTERM says so or the terminal is known to, else in 256
-// or 16 colours.
+// or 16 colours; Unicode symbols in a UTF-8 locale, ASCII in any other.
 TerminalGraphics detect_graphics(const std::vector<std::string>& environment);
+
+// Whether the locale that `environment` sets (LC_ALL, LC_CTYPE or LANG) writes UTF-8.
+bool utf8_locale(const std::vector<std::string>& environment);
 
 // The process's own environment.
 std::vector<std::string> process_environment();

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "host/terminal/cell_layout.h"
-#include "host/terminal/cell_picture.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/pixel_picture.h"
 #include "host/terminal/screen_painter.h"
+#include "host/terminal/symbol_screen.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_session.h"
@@ -76,7 +76,7 @@ class TerminalHost : public NativeHost {
       : m_terminal(terminal),
         m_writer(writer),
         m_jobs(jobs),
-        m_cells(graphics.colours),
+        m_symbols(graphics),
         m_painter(graphics.colours) {
     if (graphics.pixels != TerminalGraphics::Pixels::Symbols) {
       m_pixel_picture.emplace(graphics.pixels, environment);
@@ -162,12 +162,14 @@ class TerminalHost : public NativeHost {
         m_pixel_picture->draw(session.picture_with_position(), m_where, cell_w, cell_h, m_out);
       }
     } else {
-      // In symbols the machine's 8-pixel font is unreadable: there the position goes on the
-      // bottom line as text, as the break message does.
-      m_painter.compose(
-          size.columns, size.rows,
-          have_picture ? &m_cells.draw(view.picture, m_where.columns, m_where.rows) : nullptr,
-          m_where, view.message.empty() ? view.position : view.message);
+      // In symbols the position goes on the bottom line as text, as the break message does.
+      const std::string& line = view.message.empty() ? view.position : view.message;
+      if (have_picture) {
+        const SymbolScreen::Drawn drawn = m_symbols.draw(view.picture, size, m_where);
+        m_painter.compose(size.columns, size.rows, drawn.cells, drawn.where, line);
+      } else {
+        m_painter.compose(size.columns, size.rows, nullptr, m_where, line);
+      }
       m_painter.paint(m_out);
     }
     m_writer.write(m_out);
@@ -188,7 +190,7 @@ class TerminalHost : public NativeHost {
   TimePoint m_last_input = steady_clock::now();
   bool m_hung_up = false;
 
-  CellPicture m_cells;
+  SymbolScreen m_symbols;
   ScreenPainter m_painter;
   std::optional<PixelPicture> m_pixel_picture;
   TerminalSize m_size;
