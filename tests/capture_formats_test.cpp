@@ -176,13 +176,15 @@ std::set<std::int64_t> frames_at(int fps) {
 struct Capture {
   Decoded file;
   VirtualRun run;
+  std::string bytes;  // the file as written
 };
 
 Capture capture(const Options& options, VideoContainer container, const std::string& name) {
   const fs::path folder = testing::scratch_path("capture");
   fs::create_directories(folder);
   record_to_video(options, (folder / name).string(), container);
-  Capture result{decode(folder / name), run_of(options, frames_at(options.fps))};
+  Capture result{decode(folder / name), run_of(options, frames_at(options.fps)),
+                 testing::read_file(folder / name)};
   fs::remove_all(folder);
   return result;
 }
@@ -193,7 +195,7 @@ TEST(AviCapture, IsZmbvAndPcmWithEveryPixelAndEverySampleOfTheRun) {
   Options options;
   options.fps = 15;  // a whole run in a second or two
   options.quiet = true;
-  const auto [avi, run] = capture(options, VideoContainer::Avi, "demo.avi");
+  const auto [avi, run, bytes] = capture(options, VideoContainer::Avi, "demo.avi");
 
   EXPECT_EQ(avi.video_codec, "zmbv");
   EXPECT_EQ(avi.audio_codec, "pcm_s16le");
@@ -261,6 +263,49 @@ TEST(GifTiming, KeepsEveryFrameUpTo50ASecondAndTheAverageRateExact) {
   }
 }
 
+// What a GIF's blocks say about its colours: the global table's size, the background's index,
+// the largest of the frames' local tables and the transparent indices they use.
+struct GifColours {
+  int table = 0, background = -1, largest_local_table = 0;
+  std::set<int> transparent;
+  bool well_formed = false;
+};
+
+GifColours gif_colours(const std::string& gif) {
+  GifColours colours;
+  std::size_t at = 13;
+  const auto byte = [&](std::size_t i) { return i < gif.size() ? std::uint8_t(gif[i]) : 0x3B; };
+  const auto skip_sub_blocks = [&] {
+    while (at < gif.size() && byte(at) != 0) at += byte(at) + 1;
+    ++at;
+  };
+  if (gif.compare(0, 6, "GIF89a") != 0) return colours;
+  if (byte(10) & 0x80) colours.table = 2 << (byte(10) & 7);
+  colours.background = byte(11);
+  at += 3 * colours.table;
+  while (at < gif.size()) {
+    const std::uint8_t introducer = byte(at);
+    if (introducer == 0x3B) {
+      colours.well_formed = at + 1 == gif.size();
+      break;
+    }
+    if (introducer == 0x21) {
+      if (byte(at + 1) == 0xF9 && (byte(at + 3) & 1)) colours.transparent.insert(byte(at + 6));
+      at += 2;
+      skip_sub_blocks();
+    } else if (introducer == 0x2C) {
+      const std::uint8_t flags = byte(at + 9);
+      const int local = flags & 0x80 ? 2 << (flags & 7) : 0;
+      colours.largest_local_table = std::max(colours.largest_local_table, local);
+      at += 10 + 3 * local + 1;
+      skip_sub_blocks();
+    } else {
+      break;
+    }
+  }
+  return colours;
+}
+
 // The GIF fills its frame with the palette's colours only, each output pixel that of the
 // native pixel under its centre; frames that show nothing new are left out, the picture before
 // lasting longer, and the last one lasts to the end of the run.
@@ -269,7 +314,17 @@ TEST(GifCapture, ShowsThePagesInThePalettesColoursAtTheirMoments) {
   options.fps = 25;
   options.size = PictureSize{400, 300};
   options.quiet = true;
-  const auto [gif, run] = capture(options, VideoContainer::Gif, "demo.gif");
+  const auto [gif, run, bytes] = capture(options, VideoContainer::Gif, "demo.gif");
+
+  // Its colour table holds the palette's 16 colours and no more, and every index a frame
+  // names lies in it.
+  const GifColours colours = gif_colours(bytes);
+  EXPECT_TRUE(colours.well_formed);
+  EXPECT_EQ(colours.table, 16);
+  EXPECT_LT(colours.background, 16);
+  EXPECT_LE(colours.largest_local_table, 16);
+  ASSERT_FALSE(colours.transparent.empty());
+  EXPECT_LT(*colours.transparent.rbegin(), 16);
 
   EXPECT_EQ(gif.video_codec, "gif");
   EXPECT_EQ(gif.audio_codec, "");

@@ -212,7 +212,8 @@ TEST(RecordingProgress, OffATerminalIsOneSummaryLineAndNothingWhenQuiet) {
       run_kelmori("--record " + (out / "short.mp4").string() + " --size 160x120 --keys 1:break");
   ASSERT_EQ(summary.exit_code, 0) << summary.output;
   EXPECT_EQ(lines(summary.output), 1) << summary.output;
-  EXPECT_EQ(summary.output.rfind("kelmori: recorded 2.0 s of the demo into ", 0), 0u)
+  // The break's prompt answered a second after the key: 2 s, 120 frames.
+  EXPECT_EQ(summary.output.rfind("kelmori: recorded 120 frames, 2 s of the demo into ", 0), 0u)
       << summary.output;
   EXPECT_NE(summary.output.find("real time"), std::string::npos) << summary.output;
   const Result quiet = run_kelmori("--record " + (out / "short.mkv").string() +
@@ -238,7 +239,8 @@ TEST(RecordingProgress, OnATerminalIsABarRedrawnInPlaceAndNothingWhenQuiet) {
   const std::size_t last = bar.out.rfind("\r[", bar.out.size() - 3);
   ASSERT_NE(last, std::string::npos);
   const std::string final_bar = bar.out.substr(last);
-  EXPECT_EQ(final_bar.rfind("\r[" + std::string(30, '#') + "]   4.0 / 4 s", 0), 0u) << final_bar;
+  EXPECT_EQ(final_bar.rfind("\r[" + std::string(30, '#') + "] 40 frames, 4 s of the demo", 0), 0u)
+      << final_bar;
   EXPECT_NE(final_bar.find(" took 0:"), std::string::npos) << final_bar;
   EXPECT_TRUE(final_bar.ends_with("\033[K\r\n")) << final_bar;
 

@@ -70,7 +70,8 @@ int record_to_folder(const Options& options, const std::string& folder) {
     write_wav((base / kAudioFileName).string(), sound, tone.sample_rate);
     throw_if_interrupted();
     staged.commit();
-    progress.finish(static_cast<double>(frames - first) / options.fps);
+    progress.finish(frames_recorded(frames - first, options.fps),
+                    static_cast<double>(frames - first) / options.fps);
     return exit_code;
   } catch (const Interrupted&) {
     throw;

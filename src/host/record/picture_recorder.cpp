@@ -75,7 +75,10 @@ int record_picture(const Options& options, const std::string& path) {
     runtime.run(title_sequence);
   } catch (const PictureTaken&) {
     file.commit();
-    progress.finish(static_cast<double>(at) / kTimerHz);
+    char recorded[64];
+    std::snprintf(recorded, sizeof recorded, "the picture at %g s",
+                  static_cast<double>(at) / kTimerHz);
+    progress.finish(recorded, static_cast<double>(at) / kTimerHz);
     return 0;
   }
   throw_if_interrupted();

@@ -21,6 +21,15 @@ std::string minutes_and_seconds(double seconds) {
   return format("%ld:%02ld", whole / 60, whole % 60);
 }
 
+std::string bar_of(double share) {
+  const int filled = static_cast<int>(std::clamp(share, 0.0, 1.0) * kBarWidth);
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
+}
+
+std::string speed(double done, double real_seconds) {
+  return format("  %5.1fx real time  ", done / real_seconds);
+}
+
 }  // namespace
 
 ProgressStyle progress_style(bool quiet) {
@@ -28,27 +37,40 @@ ProgressStyle progress_style(bool quiet) {
   return isatty(STDERR_FILENO) ? ProgressStyle::Bar : ProgressStyle::Summary;
 }
 
-std::string progress_bar(double done, double expected, double real_seconds, bool finished) {
+std::string progress_bar(double done, double expected, double real_seconds) {
   // The run may go on a little past the estimate, or end early after a break key.
   const double total = std::max(expected, done);
-  const double share = total > 0 ? done / total : 1.0;
-  const int filled = static_cast<int>(share * kBarWidth);
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
-  line += format("%5.1f / %.0f s", done, total);
+  std::string line = bar_of(total > 0 ? done / total : 1.0) + format("%5.1f / %.0f s", done, total);
   if (real_seconds > 0 && done > 0) {
-    const double speed = done / real_seconds;
-    line += format("  %5.1fx real time  ", speed);
-    line += finished ? "took " + minutes_and_seconds(real_seconds)
-                     : minutes_and_seconds((total - done) / speed) + " left";
+    line += speed(done, real_seconds) + minutes_and_seconds((total - done) * real_seconds / done) +
+            " left";
   }
   return line;
 }
 
-std::string progress_summary(const std::string& target, double done, double real_seconds) {
-  std::string line = format("kelmori: recorded %.1f s of the demo into ", done) + target;
+std::string final_bar(const std::string& recorded, double done, double real_seconds) {
+  std::string line = bar_of(1.0) + recorded;
+  if (real_seconds > 0 && done > 0) {
+    line += speed(done, real_seconds) + "took " + minutes_and_seconds(real_seconds);
+  }
+  return line;
+}
+
+std::string progress_summary(const std::string& recorded, const std::string& target, double done,
+                             double real_seconds) {
+  std::string line = "kelmori: recorded " + recorded + " into " + target;
   line += format(" in %.1f s", real_seconds);
   if (real_seconds > 0) line += format(", %.1fx real time", done / real_seconds);
   return line;
+}
+
+std::string frames_recorded(std::int64_t frames, int fps) {
+  // The length to the millisecond, without the zeros after the last digit that counts.
+  std::string seconds = format("%.3f", static_cast<double>(frames) / fps);
+  while (seconds.back() == '0') seconds.pop_back();
+  if (seconds.back() == '.') seconds.pop_back();
+  return format("%lld frame%s, ", static_cast<long long>(frames), frames == 1 ? "" : "s") +
+         seconds + " s of the demo";
 }
 
 Progress::Progress(ProgressStyle style, std::string target, double expected_seconds)
@@ -66,10 +88,9 @@ double Progress::real_seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
-void Progress::draw(double done, bool finished) {
+void Progress::draw(const std::string& line) {
   // Back to the start of the line, the new bar, and the rest of the old one erased.
-  std::fprintf(stderr, "\r%s\033[K",
-               progress_bar(done, m_expected, real_seconds(), finished).c_str());
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
   m_open = true;
 }
@@ -79,19 +100,19 @@ void Progress::update(double done) {
   const auto now = std::chrono::steady_clock::now();
   if (m_open && now - m_last_draw < std::chrono::milliseconds(100)) return;
   m_last_draw = now;
-  draw(done, false);
+  draw(progress_bar(done, m_expected, real_seconds()));
 }
 
-void Progress::finish(double done) {
+void Progress::finish(const std::string& recorded, double done) {
   switch (m_style) {
     case ProgressStyle::Bar:
-      m_expected = done;
-      draw(done, true);
+      draw(final_bar(recorded, done, real_seconds()));
       std::fputc('\n', stderr);
       m_open = false;
       break;
     case ProgressStyle::Summary:
-      std::fprintf(stderr, "%s\n", progress_summary(m_target, done, real_seconds()).c_str());
+      std::fprintf(stderr, "%s\n",
+                   progress_summary(recorded, m_target, done, real_seconds()).c_str());
       break;
     case ProgressStyle::Quiet:
       break;

@@ -28,12 +28,17 @@ enum class ProgressStyle {
 // Bar when stderr is a terminal, Summary when it is not, Quiet when asked to be.
 ProgressStyle progress_style(bool quiet);
 
-// The bar's line: virtual seconds done of those expected, the speed as a multiple of real
-// time and the real time left at that speed, or once `finished` the real time it took.
-// `real_seconds` is the real time spent so far.
-std::string progress_bar(double done, double expected, double real_seconds, bool finished);
-// The line after the run: how much was recorded where, in how long.
-std::string progress_summary(const std::string& target, double done, double real_seconds);
+// The bar's line while the recording runs: virtual seconds done of those expected, the speed
+// as a multiple of real time and the real time left at that speed. `real_seconds` is the real
+// time spent so far.
+std::string progress_bar(double done, double expected, double real_seconds);
+// The bar's last line: a full bar, what was recorded, the speed and the real time it took.
+std::string final_bar(const std::string& recorded, double done, double real_seconds);
+// The line after the run: what was recorded where, in how long.
+std::string progress_summary(const std::string& recorded, const std::string& target, double done,
+                             double real_seconds);
+// What a recording of `frames` whole frames holds: "4173 frames, 69.55 s of the demo".
+std::string frames_recorded(std::int64_t frames, int fps);
 
 // Reports on stderr how far a recording on virtual time has come.
 class Progress {
@@ -46,12 +51,13 @@ class Progress {
 
   // `done` virtual seconds are recorded. Redraws the bar at most ten times a second.
   void update(double done);
-  // The recording is complete: the final bar, or the summary line.
-  void finish(double done);
+  // The recording is complete, `recorded` (see frames_recorded()) `done` virtual seconds of
+  // the run: the final bar, or the summary line.
+  void finish(const std::string& recorded, double done);
 
  private:
   double real_seconds() const;
-  void draw(double done, bool finished);
+  void draw(const std::string& line);
 
   ProgressStyle m_style;
   std::string m_target;

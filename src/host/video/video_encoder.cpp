@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/video/gif_colour_table.h"
 #include "host/video/gif_timing.h"
 #include "runtime/palette.h"
 
@@ -82,6 +83,7 @@ AVSampleFormat pick_sample_format(const AVCodec* codec) {
 }  // namespace
 
 struct VideoEncoder::State {
+  std::string path;
   VideoSettings settings;
   Format format;
   CodecContext video;
@@ -285,6 +287,7 @@ void VideoEncoder::State::encode_audio_frame(const std::int16_t* data, int count
 VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& settings)
     : m_state(std::make_unique<State>()) {
   State& s = *m_state;
+  s.path = path;
   s.settings = settings;
   // Failures come back as error codes and reach the user in one line of ours; the libraries'
   // own chatter on stderr would only clutter it.
@@ -395,6 +398,10 @@ void VideoEncoder::finish() {
   }
   check(av_write_trailer(s.format.get()), "cannot write " + s.settings.name);
   check(avio_closep(&s.format->pb), "cannot write " + s.settings.name);
+  // The palette's 16 colours, not the muxer's 256 (the rest black).
+  if (s.settings.container == VideoContainer::Gif) {
+    shrink_gif_colour_table(s.path, static_cast<int>(kPalette.size()), s.settings.name);
+  }
 }
 
 std::int64_t VideoEncoder::frames() const {

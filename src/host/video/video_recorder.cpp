@@ -96,7 +96,7 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   add_audio_until(machine.tone_changes(), std::max(end, sound.rendered()));
   encoder->finish();
   file.commit();
-  progress.finish(seconds(encoder->frames()));
+  progress.finish(frames_recorded(encoder->frames(), options.fps), seconds(encoder->frames()));
   return exit_code;
 }
 
