@@ -76,6 +76,7 @@ test: build
 	ctest --preset default -j $(TEST_JOBS)
 	$(MAKE) --no-print-directory test-node
 	$(MAKE) --no-print-directory test-web
+	$(MAKE) --no-print-directory test-deb
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-build
 	@# Both on one core each; the fuzzers run for their time, valgrind for its work.
@@ -143,5 +144,25 @@ bench-web: build web-node web web-test-deps
 install: build
 	cmake --install build --prefix "$(PREFIX)"
 
+# The Debian package, kelmori_VERSION_amd64.deb here: the program and its video module, the
+# manual page, the desktop entry with its icon and the page's site under /usr/share/kelmori/,
+# made by CPack with dpkg-shlibdeps working out the dependencies, then checked by lintian
+# (any error fails). Install it with `apt install ./kelmori_VERSION_amd64.deb`.
+DEB_PACKAGES := dpkg-dev file lintian
+VERSION := $(shell grep -o 'kelmori VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+DEB := kelmori_$(VERSION)_amd64.deb
+deb: deps web
+	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
+	cmake --preset deb
+	cmake --build --preset deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+	cp build-deb/$(DEB) $(DEB)
+	lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed $(DEB)
+
+# The package built and its contents checked: every file in place, the dependencies, and the
+# program in it recording a picture.
+test-deb: deb
+	tests/deb_check.sh $(DEB)
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-web
+	rm -rf build build-sanitize build-fuzz build-web build-deb kelmori_*.deb
