@@ -25,8 +25,67 @@ TEST(PageSettings, ReadsTheWindowsOptionsFromTheQuery) {
 
   EXPECT_TRUE(read_page_settings("fps=max").options.fps_max);
   EXPECT_FALSE(read_page_settings("mute=0").options.mute);
-  // The last of a repeated parameter counts.
-  EXPECT_EQ(read_page_settings("fps=20&fps=40").options.fps, 40);
+}
+
+// Every number in the address is decimal digits, with a fraction only for t: what the command
+// line's readers would also take (a sign, blanks, hexadecimal, an exponent) is refused.
+TEST(PageSettings, OneDecimalNumberRuleForEveryParameter) {
+  struct Case {
+    const char* query;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"fps=30", true},     {"fps=030", true},    {"fps=0x1E", false},   {"fps=+30", false},
+      {"fps=%2030", false}, {"fps=30.0", false},  {"fps=3e1", false},    {"fps=", false},
+      {"volume=50", true},  {"volume=-0", false}, {"volume=5e1", false}, {"t=47", true},
+      {"t=47.5", true},     {"t=0x2F", false},    {"t=4.7e1", false},    {"t=+47", false},
+      {"t=%2047", false},   {"t=47.", false},     {"t=.5", false},       {"t=inf", false},
+      {"t=nan", false},
+  };
+  for (const Case& c : cases) {
+    PageSettings settings = read_page_settings(c.query);
+    resolve_page_moment(settings, 70 * kTimerHz);
+    EXPECT_EQ(settings.notices.empty(), c.taken) << c.query;
+    const bool changed = settings.options.fps_given || settings.options.volume != 100 ||
+                         settings.options.from.has_value();
+    EXPECT_EQ(changed, c.taken) << c.query;
+  }
+  EXPECT_EQ(read_page_settings("fps=0x1E").notices.at(0),
+            "fps=0x1E: fps needs a whole number from 1 to 1000, not '0x1E'; the default is used");
+}
+
+// A parameter given again gets one line, however often it comes, and the first counts.
+TEST(PageSettings, ARepeatedParameterCountsTheFirstTimeAndSaysSo) {
+  const PageSettings twice = read_page_settings("fps=20&mute&fps=40&fps=50&t=3&t=4");
+  EXPECT_EQ(twice.options.fps, 20);
+  EXPECT_EQ(twice.options.from_text, "3");
+  const std::vector<std::string> expected = {
+      "fps is given more than once: the first, fps=20, counts",
+      "t is given more than once: the first, t=3, counts",
+  };
+  EXPECT_EQ(twice.notices, expected);
+  // A bad first value is refused, and still counts as the first.
+  const PageSettings bad_first = read_page_settings("volume=loud&volume=50");
+  EXPECT_EQ(bad_first.options.volume, 100);
+  EXPECT_EQ(bad_first.notices.size(), 2u);
+}
+
+// Five lines at most, then one that counts the rest: a long address cannot push the start
+// screen off.
+TEST(PageSettings, AtMostFiveLinesThenHowManyMore) {
+  std::string query;
+  for (int i = 0; i < 1500; ++i) query += "p" + std::to_string(i) + "=1&";
+  PageSettings many = read_page_settings(query + "fps=30&t=99");
+  resolve_page_moment(many, 70 * kTimerHz);
+  EXPECT_EQ(many.options.fps, 30);
+  const std::vector<std::string> lines = notice_lines(many);
+  ASSERT_EQ(lines.size(), kNoticeLines + 1);
+  EXPECT_EQ(lines[0],
+            "unknown parameter 'p0' ignored (the page knows fps, mute, volume, speaker and t)");
+  EXPECT_EQ(lines[4],
+            "unknown parameter 'p4' ignored (the page knows fps, mute, volume, speaker and t)");
+  EXPECT_EQ(lines[5], "and 1496 more");  // 1495 parameters and the moment
+  EXPECT_EQ(notice_lines(read_page_settings("a&b&c&d&e")).size(), 5u);
 }
 
 TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
@@ -47,7 +106,7 @@ TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
   EXPECT_EQ(bad.notices, expected);
 }
 
-TEST(PageSettings, ANoticeQuotesAFewPrintableCharactersOnly) {
+TEST(PageSettings, ANoticeQuotesAFewCharactersEachAsItself) {
   const PageSettings long_one = read_page_settings("fps=" + std::string(100, '9') + "%0A");
   ASSERT_EQ(long_one.notices.size(), 1u);
   const std::string& line = long_one.notices[0];
@@ -55,17 +114,54 @@ TEST(PageSettings, ANoticeQuotesAFewPrintableCharactersOnly) {
   EXPECT_LT(line.size(), 200u);
   EXPECT_NE(line.find("..."), std::string::npos);
   // The value as given, dashes and all, though the options' own "--fps" reads "fps".
-  const PageSettings dashes = read_page_settings("fps=3--speaker%C2");
+  const PageSettings dashes = read_page_settings("speaker=3--speaker%C2");
   ASSERT_EQ(dashes.notices.size(), 1u);
   EXPECT_EQ(dashes.notices[0],
-            "fps=3--speaker?: fps needs a whole number from 1 to 1000, not '3--speaker?'; the "
+            "speaker=3--speaker\uFFFD: speaker needs small or raw, not '3--speaker\uFFFD'; the "
             "default is used");
   // A NUL ends the options' message early; the value is still quoted as a notice quotes it.
-  const PageSettings with_nul = read_page_settings("fps=v%FE%FF%00%00x" + std::string(60, 'y'));
+  const PageSettings with_nul = read_page_settings("speaker=v%FE%FF%00%00x" + std::string(60, 'y'));
   ASSERT_EQ(with_nul.notices.size(), 1u);
-  EXPECT_EQ(with_nul.notices[0],
-            "fps=v????xyyyyyyyyyyyyyyyyyy...: fps needs a whole number from 1 to 1000, not "
-            "'v????xyyyyyyyyyyyyyyyyyy...'; the default is used");
+  const std::string shown = "v\uFFFD\uFFFD\uFFFD\uFFFDx" + std::string(18, 'y') + "...";
+  EXPECT_EQ(with_nul.notices[0], "speaker=" + shown + ": speaker needs small or raw, not '" +
+                                     shown + "'; the default is used");
+}
+
+// Letters of any script show as themselves, counted as characters, never cut inside one;
+// what would not show as a character (a control, a byte that is no UTF-8, a mark that
+// reorders the line) shows as U+FFFD.
+TEST(PageSettings, NonAsciiShowsAsItself) {
+  struct Case {
+    const char* name;  // as the browser writes it in the address
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"%C3%B8", "\u00F8"},                    // ø
+      {"%E6%97%A5%E6%9C%AC", "\u65E5\u672C"},  // 日本
+      {"%F0%9F%8E%B5", "\U0001F3B5"},          // a musical note, four bytes
+      {"%C3", "\uFFFD"},                       // cut short
+      {"%C0%AF", "\uFFFD\uFFFD"},              // an overlong '/'
+      {"%ED%A0%80", "\uFFFD\uFFFD\uFFFD"},     // a surrogate
+      {"a%0Ab%7F", "a\uFFFDb\uFFFD"},          // line feed, DEL
+      {"%C2%85", "\uFFFD"},                    // a C1 control
+      {"x%E2%80%AEy", "x\uFFFDy"},             // right-to-left override
+      {"%3Cb%3E", "<b>"},                      // text, never markup: the page's affair
+  };
+  for (const Case& c : cases) {
+    const PageSettings settings = read_page_settings(std::string(c.name) + "=1");
+    ASSERT_EQ(settings.notices.size(), 1u) << c.name;
+    EXPECT_EQ(settings.notices[0],
+              std::string("unknown parameter '") + c.shown +
+                  "' ignored (the page knows fps, mute, volume, speaker and t)")
+        << c.name;
+  }
+  // 24 characters of two bytes each, then "...".
+  std::string long_name;
+  for (int i = 0; i < 30; ++i) long_name += "%C3%B8";
+  const std::string line = read_page_settings(long_name + "=1").notices.at(0);
+  std::string expected;
+  for (int i = 0; i < 24; ++i) expected += "\u00F8";
+  EXPECT_NE(line.find("'" + expected + "...'"), std::string::npos) << line;
 }
 
 TEST(PageSettings, TheMomentMustLieWithinTheRun) {
@@ -80,7 +176,10 @@ TEST(PageSettings, TheMomentMustLieWithinTheRun) {
     resolve_page_moment(settings, length);
     EXPECT_FALSE(settings.options.from) << bad;
     ASSERT_EQ(settings.notices.size(), 1u) << bad;
-    EXPECT_NE(settings.notices[0].find("which lasts 70.00 s"), std::string::npos) << bad;
+    // The run's length depends on the time of day it starts at, and the line says so.
+    EXPECT_NE(settings.notices[0].find("which lasts 70.00 s when started at this time of day"),
+              std::string::npos)
+        << bad;
     EXPECT_NE(settings.notices[0].find("the start is used"), std::string::npos) << bad;
   }
 }

@@ -372,7 +372,7 @@ test('bad query values: one line each on the start screen, shown as text', async
     "speaker=loud: speaker needs small or raw, not 'loud'; the default is used",
     "unknown parameter '<img src=x>' ignored (the page knows fps, mute, volume, speaker and t)",
   ]);
-  assert.match(moment, /^t=99: t needs a moment in seconds .* which lasts \d+\.\d\d s, not '99'; the start is used$/);
+  assert.match(moment, /^t=99: t needs a moment in seconds .* which lasts \d+\.\d\d s when started at this time of day, not '99'; the start is used$/);
   // The demo starts from its start.
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,19 +11,31 @@ namespace kelmori {
 
 // What the page's address asks for: `?fps=N` (1 to 1000) or `?fps=max`, `?mute`,
 // `?volume=N` (0 to 100), `?speaker=small|raw`, as the window's options, and `?t=T`, the
-// moment in seconds the demo starts from, as --from.
+// moment in seconds the demo starts from, as --from. Every number is written in decimal
+// digits, with a decimal point where a fraction is allowed (t only): no sign, blank, exponent
+// or hexadecimal. A parameter given more than once counts the first time.
 struct PageSettings {
   Options options;
-  // One line for each parameter the page cannot use, naming it; the default stands for it.
+  // One line for each thing in the address the page cannot use, naming it; the default
+  // stands for it. Only the first few are kept; `more_notices` counts the rest.
   std::vector<std::string> notices;
+  std::size_t more_notices = 0;
 };
 
+// The start screen shows at most this many lines about the address, then how many more.
+inline constexpr std::size_t kNoticeLines = 5;
+
 // Reads a query string ("?fps=30&mute", the "?" optional). Nothing in it is trusted: each
-// value goes through the options' own checks, and a notice quotes at most a few characters.
+// value goes through the options' own checks, and a notice quotes at most a few characters,
+// each as itself (what would not show as a character as U+FFFD).
 PageSettings read_page_settings(std::string_view query);
 
 // Checks `?t=` against a run of `length` timer counts: sets `options.from`, or adds a notice
-// naming the run's length and leaves the start.
+// naming the run's length, which depends on the time of day the page loaded at, and leaves
+// the start.
 void resolve_page_moment(PageSettings& settings, std::int64_t length);
+
+// The lines the start screen shows: the notices kept, then "and N more" for the rest.
+std::vector<std::string> notice_lines(const PageSettings& settings);
 
 }  // namespace kelmori

@@ -60,7 +60,7 @@ WebPage::WebPage(PageSettings settings)
 }
 
 void WebPage::run() {
-  for (const std::string& line : m_settings.notices) page::notice(line);
+  for (const std::string& line : notice_lines(m_settings)) page::notice(line);
   page::want_sound(!m_settings.options.mute);
   // With ?t= the first run goes to its moment on virtual time as the page loads, and waits
   // there for the gesture, which then only hands it over to real time.
