@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/web/page_settings.h"
+#include "host/web/pause_watch.h"
 #include "host/web/web_keys.h"
 #include "runtime/timing.h"
 
@@ -50,8 +51,9 @@ TEST(PageSettings, OneDecimalNumberRuleForEveryParameter) {
                          settings.options.from.has_value();
     EXPECT_EQ(changed, c.taken) << c.query;
   }
-  EXPECT_EQ(read_page_settings("fps=0x1E").notices.at(0),
-            "fps=0x1E: fps needs a whole number from 1 to 1000, not '0x1E'; the default is used");
+  EXPECT_EQ(
+      read_page_settings("fps=0x1E").notices.at(0),
+      "fps=0x1E: fps needs a whole number from 1 to 1000, or max, not '0x1E'; the default is used");
 }
 
 // A parameter given again gets one line, however often it comes, and the first counts.
@@ -97,7 +99,7 @@ TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
   EXPECT_FALSE(bad.options.mute);
   EXPECT_EQ(bad.options.speaker, Speaker::Small);
   const std::vector<std::string> expected = {
-      "fps=0: fps needs a whole number from 1 to 1000, not '0'; the default is used",
+      "fps=0: fps needs a whole number from 1 to 1000, or max, not '0'; the default is used",
       "volume=loud: volume needs a whole number from 0 to 100, not 'loud'; the default is used",
       "mute takes no value or 1 or 0, not 'maybe': the sound stays on",
       "unknown parameter 'zoom' ignored (the page knows fps, mute, volume, speaker and t)",
@@ -182,6 +184,43 @@ TEST(PageSettings, TheMomentMustLieWithinTheRun) {
         << bad;
     EXPECT_NE(settings.notices[0].find("the start is used"), std::string::npos) << bad;
   }
+}
+
+// What the page shows and says of a pause follows the program's break check: Pause pauses
+// until another key or Pause again, the break's prompt takes over, a seek keeps it.
+TEST(PauseWatch, FollowsThePauseKeyAsTheBreakCheckDoes) {
+  const KeyAction pause{.kind = KeyAction::Kind::Control, .control = Control::Pause};
+  const KeyAction brk{.kind = KeyAction::Kind::Control, .control = Control::Break};
+  const KeyAction key{.kind = KeyAction::Kind::KeyDown, .code = 32};
+  const KeyAction modifier{.kind = KeyAction::Kind::KeyDown, .code = -1};
+  const KeyAction seek{.kind = KeyAction::Kind::Seek, .seek = SeekKey::Forward};
+  const KeyAction repeat{.kind = KeyAction::Kind::Ignored};
+  const KeyAction quit{.kind = KeyAction::Kind::Quit};
+  struct Case {
+    const char* what;
+    std::vector<KeyAction> actions;
+    bool paused;
+  };
+  const Case cases[] = {
+      {"Pause", {pause}, true},
+      {"Pause, a key", {pause, key}, false},
+      {"Pause, a modifier alone", {pause, modifier}, false},
+      {"Pause twice", {pause, pause}, false},
+      {"Pause, a seek", {pause, seek}, true},
+      {"Pause, a held key's repeat", {pause, repeat}, true},
+      {"Pause, the break", {pause, brk}, false},
+      {"Pause, quit", {pause, quit}, false},
+      {"a key, then Pause", {key, pause}, true},
+  };
+  for (const Case& c : cases) {
+    PauseWatch watch;
+    for (const KeyAction& action : c.actions) watch.saw(action);
+    EXPECT_EQ(watch.paused(), c.paused) << c.what;
+  }
+  PauseWatch watch;
+  watch.saw(pause);
+  watch.reset();
+  EXPECT_FALSE(watch.paused());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <stdexcept>
+#include <optional>
 
 #include "runtime/timing.h"
 
@@ -104,38 +104,40 @@ std::string quoted(std::string_view text) {
 }
 
 // The one number rule of the address: decimal digits, then a point and more digits where a
-// fraction is allowed. No sign, blank, exponent or hexadecimal, which the command line's
-// number readers would let through.
-bool is_decimal(std::string_view text, bool fraction) {
-  const auto digits = [](std::string_view part) {
-    return !part.empty() &&
-           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  const std::size_t point = fraction ? text.find('.') : std::string_view::npos;
-  if (point == std::string_view::npos) return digits(text);
-  return digits(text.substr(0, point)) && digits(text.substr(point + 1));
+// fraction is allowed. No sign, blank, exponent or hexadecimal.
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The options' message for the page: "--fps needs ..." reads "fps needs ...", and the value
-// it quotes is quoted as a notice quotes it. Only the message's own words lose their "--":
-// the value is found first, whole, or where it holds a NUL (the message, a C string, ends
-// there) by its start, quoted from there to the end.
-std::string page_message(const std::string& message, const std::string& value) {
-  const auto plain = [](std::string text) {
-    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--")) {
-      text.erase(at, 2);
+// Larger than every range here, and small enough to multiply by ten.
+constexpr std::int64_t kTooLarge = 1'000'000'000'000'000;
+
+// A whole number, or nothing when `text` is not one; beyond kTooLarge, kTooLarge.
+std::optional<std::int64_t> whole_number(std::string_view text) {
+  if (!all_digits(text)) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) value = std::min(value * 10 + (c - '0'), kTooLarge);
+  return value;
+}
+
+// Seconds, whole or with a fraction, in timer counts to the nearest; nothing when `text` is
+// not a number. Digits beyond the ninth of the fraction are far below one count.
+std::optional<std::int64_t> moment_counts(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::optional<std::int64_t> whole = whole_number(text.substr(0, point));
+  if (!whole) return std::nullopt;
+  std::int64_t billionths = 0;
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = text.substr(point + 1);
+    if (!all_digits(fraction)) return std::nullopt;
+    for (std::size_t i = 0; i < 9; ++i) {
+      billionths = billionths * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     }
-    return text;
-  };
-  std::size_t at = message.rfind("'" + value + "'");
-  std::size_t length = value.size() + 2;
-  if (at == std::string::npos && value.find('\0') != std::string::npos) {
-    at = message.rfind("'" + value.substr(0, value.find('\0')));
-    length = message.size() - at;
   }
-  if (at == std::string::npos) return plain(message);
-  return plain(message.substr(0, at)) + "'" + quoted(value) + "'" +
-         plain(message.substr(at + length));
+  constexpr std::int64_t kBillion = 1'000'000'000;
+  return std::min(*whole, kTooLarge / kTimerHz) * kTimerHz +
+         (billionths * kTimerHz + kBillion / 2) / kBillion;
 }
 
 bool flag_value(const std::string& value, bool& on) {
@@ -161,33 +163,35 @@ void add_notice(PageSettings& settings, std::string line) {
   }
 }
 
-// What a whole-number parameter needs, in the words of the option that checks its range.
-std::string whole_number_needs(std::string_view name) {
-  return name == "fps" ? "a whole number from 1 to 1000" : "a whole number from 0 to 100";
-}
-
-// fps, volume and speaker: the window's option of the same name checks the value.
+// fps, volume and speaker, as the window's options of the same names take them; a value
+// they refuse leaves the default, with a line that says what the parameter needs.
 void apply_option(PageSettings& settings, const std::string& name, const std::string& value) {
-  const std::string refused = quoted(name) + "=" + quoted(value) + ": ";
-  if (name != "speaker" && !(name == "fps" && value == "max") && !is_decimal(value, false)) {
-    add_notice(settings, refused + name + " needs " + whole_number_needs(name) + ", not '" +
-                             quoted(value) + "'; the default is used");
-    return;
-  }
-  try {
-    const Options parsed = parse_options({"--" + name, value});
-    if (name == "fps") {
-      settings.options.fps = parsed.fps;
-      settings.options.fps_given = parsed.fps_given;
-      settings.options.fps_max = parsed.fps_max;
-    } else if (name == "volume") {
-      settings.options.volume = parsed.volume;
+  Options& options = settings.options;
+  const std::optional<std::int64_t> number = whole_number(value);
+  const char* needs = nullptr;
+  if (name == "fps") {
+    if (value == "max") {
+      options.fps_max = options.fps_given = true;
+    } else if (number && *number >= 1 && *number <= 1000) {
+      options.fps = static_cast<int>(*number);
+      options.fps_given = true;
     } else {
-      settings.options.speaker = parsed.speaker;
+      needs = "a whole number from 1 to 1000, or max";
     }
-  } catch (const std::invalid_argument& error) {
-    add_notice(settings, refused + page_message(error.what(), value) + "; the default is used");
+  } else if (name == "volume") {
+    if (number && *number <= 100) {
+      options.volume = static_cast<int>(*number);
+    } else {
+      needs = "a whole number from 0 to 100";
+    }
+  } else if (value == "small" || value == "raw") {
+    options.speaker = value == "small" ? Speaker::Small : Speaker::Raw;
+  } else {
+    needs = "small or raw";
   }
+  if (needs == nullptr) return;
+  add_notice(settings, name + "=" + quoted(value) + ": " + name + " needs " + needs + ", not '" +
+                           quoted(value) + "'; the default is used");
 }
 
 }  // namespace
@@ -246,8 +250,7 @@ void resolve_page_moment(PageSettings& settings, std::int64_t length) {
   Options& options = settings.options;
   if (!options.from_text) return;
   const std::string& text = *options.from_text;
-  const std::optional<std::int64_t> counts =
-      is_decimal(text, true) ? parse_seconds(text) : std::nullopt;
+  const std::optional<std::int64_t> counts = moment_counts(text);
   if (counts && *counts < length) {
     options.from = *counts;
     return;

@@ -26,8 +26,9 @@ struct PageSettings {
 inline constexpr std::size_t kNoticeLines = 5;
 
 // Reads a query string ("?fps=30&mute", the "?" optional). Nothing in it is trusted: each
-// value goes through the options' own checks, and a notice quotes at most a few characters,
-// each as itself (what would not show as a character as U+FFFD).
+// value is checked against what the window's option of the same name takes, and a notice
+// quotes at most a few characters, each as itself (what would not show as a character as
+// U+FFFD).
 PageSettings read_page_settings(std::string_view query);
 
 // Checks `?t=` against a run of `length` timer counts: sets `options.from`, or adds a notice
