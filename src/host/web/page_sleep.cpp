@@ -1,5 +1,6 @@
 #include "host/web/page_sleep.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "host/web/page_bridge.h"
@@ -7,8 +8,11 @@
 namespace kelmori {
 namespace {
 
-// With --fps max the program still gives the page back this often, so it can show frames.
-constexpr double kUnthrottledTurnMs = 8;
+// Unpaced, the program draws this long at a stretch before it rests ...
+constexpr double kUnpacedStretchMs = 5;
+// ... and has at most this share of the page's time, the rest for the browser: the input, the
+// animation frames that show the pictures, the sound.
+constexpr double kUnpacedShare = 0.35;
 // Below this, a timer's delay is too coarse for a frame slot: turns of the event loop instead.
 constexpr double kTimerGrainMs = 4;
 
@@ -33,6 +37,7 @@ void PageSleep::sleep(std::unique_lock<std::mutex>& lock, std::optional<TimePoin
     page::sleep_until_woken();
   }
   while_held();
+  m_awake_since_ms = m_clock.now_ms();
   lock.lock();
 }
 
@@ -40,17 +45,29 @@ void PageSleep::wake() {
   page::wake();
 }
 
+void PageSleep::rest() {
+  // A stretch counts from the program's last sleep here; one that began elsewhere (the wait for
+  // the start) counts as two.
+  const double worked_ms = std::min(m_clock.now_ms() - m_awake_since_ms, 2 * kUnpacedStretchMs);
+  const double until_ms = m_clock.now_ms() + worked_ms * (1 - kUnpacedShare) / kUnpacedShare;
+  // Woken early by an animation frame or a key: rest on.
+  for (double left = until_ms - m_clock.now_ms(); left > 0; left = until_ms - m_clock.now_ms()) {
+    page::sleep_at_most(left);
+    while_held();
+  }
+}
+
 void PageSleep::page_copied(std::unique_lock<std::mutex>& lock, std::int64_t counts, bool paced) {
   if (m_hold_at >= 0 && counts >= m_hold_at) {
     m_hold_at = -1;
     m_clock.hold(PageClock::Hold::Test, true);
   }
-  const bool turn = !paced && m_clock.now_ms() - m_last_turn_ms >= kUnthrottledTurnMs;
-  if (!turn && !m_clock.held()) return;
+  const bool rest_now = !paced && m_clock.now_ms() - m_awake_since_ms >= kUnpacedStretchMs;
+  if (!rest_now && !m_clock.held()) return;
   lock.unlock();
-  if (turn) page::yield();
+  if (rest_now) rest();
   while_held();
-  m_last_turn_ms = m_clock.now_ms();
+  m_awake_since_ms = m_clock.now_ms();
   lock.lock();
 }
 

@@ -1,6 +1,7 @@
 #include "host/web/web_sound.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/web/page_bridge.h"
 
@@ -29,18 +30,28 @@ WebSound::WebSound(const ToneSettings& settings, int rate, MusicDrive& drive,
       m_buffer(kChunk) {}
 
 void WebSound::pump() {
+  const page::AudioClock audio = page::audio_clock();
+  // The page holds the context (the tab is hidden, or the context is resuming): nothing is
+  // made, so nothing goes unheard, and the music ticks, counted on what is made, wait too. The
+  // context's clock stood still with it, so the sound goes on from the next sample.
+  if (audio.state == page::AudioClock::State::Held) {
+    m_held = true;
+    return;
+  }
+  const bool was_held = std::exchange(m_held, false);
   // After a seek the samples count from the new moment, which sounds from now on.
   const bool moved = m_feed.take_resume();
-  const double audio_now = page::audio_time();
   const double made = static_cast<double>(m_feed.samples());
-  if (audio_now < 0) {
-    // No context, or not running: the page's time counts the samples, silently.
-    if (m_audible || moved) m_origin_ms = m_clock.now_ms() - made * 1000 / m_rate;
+  if (audio.state == page::AudioClock::State::Absent) {
+    // No context, or not running: the page's time counts the samples, silently, from where
+    // they stood.
+    if (m_audible || moved || was_held) m_origin_ms = m_clock.now_ms() - made * 1000 / m_rate;
     m_audible = false;
     make(static_cast<std::int64_t>((m_clock.now_ms() - m_origin_ms) * m_rate / 1000), false);
     return;
   }
   // Sound starts, or comes back after a stall, a lead ahead of what the context plays now.
+  const double audio_now = audio.seconds;
   if (!m_audible || moved || m_origin_s + made / m_rate < audio_now) {
     m_origin_s = audio_now + kLeadSeconds - made / m_rate;
   }
