@@ -48,11 +48,12 @@ web-node: deps-web
 	cmake --preset web
 	cmake --build --preset web --target kelmori-node -j $(JOBS)
 
-# The page: build-web/site/, the folder a static web server serves (index.html, its script and
-# style, kelmori.js and kelmori.wasm).
+# The page: build-web/site/, the folder a static web server serves (index.html, its scripts
+# and style, kelmori.js and kelmori.wasm, the manifest, the icons the node recorder draws from
+# a frame of the demo, and the service worker that keeps them for offline play).
 web: deps-web
 	cmake --preset web
-	cmake --build --preset web --target kelmori_web -j $(JOBS)
+	cmake --build --preset web --target kelmori_site -j $(JOBS)
 
 # What the browser tests need: Debian's Chromium, and puppeteer-core from the npm registry in
 # tests/web/node_modules, as tests/web/package-lock.json pins it.

@@ -68,9 +68,9 @@ async function setHidden(page, hidden) {
 
 // The lit part of the canvas as the page shows it: its bounding box in CSS pixels.
 async function litBox(page) {
-  await page.$eval('#tools', e => { e.hidden = true; });
+  await page.$eval('#controls', e => { e.hidden = true; });
   const shot = await page.screenshot({ encoding: 'base64' });
-  await page.$eval('#tools', e => { e.hidden = false; });
+  await page.$eval('#controls', e => { e.hidden = false; });
   return page.evaluate(async data => {
     const image = new Image();
     image.src = 'data:image/png;base64,' + data;
@@ -367,7 +367,7 @@ test('bad query values: one line each on the start screen, shown as text', async
   const lines = await page.$$eval('#notices li', items => items.map(item => item.textContent));
   const moment = lines.pop();
   assert.deepEqual(lines, [
-    "fps=fast: fps needs a whole number from 1 to 1000, not 'fast'; the default is used",
+    "fps=fast: fps needs a whole number from 1 to 1000, or max, not 'fast'; the default is used",
     "unknown parameter 'zoom' ignored (the page knows fps, mute, volume, speaker and t)",
     "speaker=loud: speaker needs small or raw, not 'loud'; the default is used",
     "unknown parameter '<img src=x>' ignored (the page knows fps, mute, volume, speaker and t)",

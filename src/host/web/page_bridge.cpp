@@ -16,6 +16,9 @@ EM_JS(void, kelmori_page_notice, (const char* line), { Module.page.notice(UTF8To
 EM_JS(void, kelmori_page_started, (), { Module.page.started(); });
 EM_JS(void, kelmori_page_want_sound, (int wanted), { Module.page.wantSound(wanted !== 0); });
 EM_JS(void, kelmori_page_ended, (int exit_code), { Module.page.ended(exit_code); });
+EM_JS(void, kelmori_page_view_changed, (const char* part, int paused, const char* message), {
+  Module.page.viewChanged(UTF8ToString(part), paused !== 0, UTF8ToString(message));
+});
 EM_JS(void, kelmori_page_palette, (const std::uint8_t* rgb), {
   Module.page.palette(HEAPU8.subarray(rgb, rgb + 48));
 });
@@ -72,6 +75,10 @@ void ended(int exit_code) {
   kelmori_page_ended(exit_code);
 }
 
+void view_changed(const char* part, bool paused, const std::string& message) {
+  kelmori_page_view_changed(part, paused ? 1 : 0, message.c_str());
+}
+
 void palette(const std::uint8_t* rgb) {
   kelmori_page_palette(rgb);
 }
@@ -94,8 +101,12 @@ int audio_rate() {
   return kelmori_page_audio_rate();
 }
 
-double audio_time() {
-  return kelmori_page_audio_time();
+AudioClock audio_clock() {
+  // The page's script answers a time, -2 while it holds the context, -1 without one.
+  const double seconds = kelmori_page_audio_time();
+  if (seconds >= 0) return {.state = AudioClock::State::Running, .seconds = seconds};
+  if (seconds == -2) return {.state = AudioClock::State::Held};
+  return {};
 }
 
 void audio_play(const std::int16_t* samples, int count, std::int64_t first, double when) {

@@ -26,6 +26,9 @@ void want_sound(bool wanted);
 void started();
 // The program ended: the page offers to play again, saying so after a run-time error.
 void ended(int exit_code);
+// What is on view changed: the part ("blob"), whether the demo is paused, the program's
+// message with its prompt (empty while there is none). The page shows and says it.
+void view_changed(const char* part, bool paused, const std::string& message);
 
 // The palette the pictures' colour indices stand for: 16 colours of red, green and blue.
 void palette(const std::uint8_t* rgb);
@@ -44,8 +47,15 @@ void canvas_size(int& width, int& height);
 
 // Web Audio: the context's sample rate, 0 when there is none.
 int audio_rate();
-// The context's time in seconds, or a negative value while it is not running.
-double audio_time();
+// The context's clock: running, with its time in seconds; held by the page itself (suspended
+// while the tab is hidden, or resuming), so that what is made now would go unheard; or
+// absent (no context, or one the browser keeps from running).
+struct AudioClock {
+  enum class State { Absent, Held, Running };
+  State state = State::Absent;
+  double seconds = 0;
+};
+AudioClock audio_clock();
 // Plays `count` samples, the stream's from sample `first` on, from `when` seconds of the
 // context's time.
 void audio_play(const std::int16_t* samples, int count, std::int64_t first, double when);

@@ -62,6 +62,16 @@ EMSCRIPTEN_KEEPALIVE double kelmori_test_frames_shown() {
   return g_page ? static_cast<double>(g_page->frames_shown()) : 0;
 }
 
+// How long a run lasts, in seconds.
+EMSCRIPTEN_KEEPALIVE double kelmori_test_run_length() {
+  return g_page ? static_cast<double>(g_page->run_length()) / kelmori::kTimerHz : 0;
+}
+
+// The keys and the page's own actions (a tap, a long press) that reached the demo.
+EMSCRIPTEN_KEEPALIVE double kelmori_test_demo_keys() {
+  return g_page ? static_cast<double>(g_page->demo_keys()) : 0;
+}
+
 // Holds the page at the first page copy at or after `seconds` of the demo's clock.
 EMSCRIPTEN_KEEPALIVE void kelmori_test_hold_at(double seconds) {
   if (g_page) g_page->sleep().hold_at(static_cast<std::int64_t>(seconds * kelmori::kTimerHz));

@@ -92,6 +92,8 @@ int WebPage::play_once(bool ahead) {
   const std::int64_t from = m_start_from.value_or(m_settings.options.from.value_or(0));
   m_start_from.reset();
   m_session.reset();
+  m_pause.reset();
+  m_shown_part = nullptr;
   m_session.emplace(
       SessionSettings{
           .pacing = pacing_of(m_settings.options),
@@ -132,14 +134,20 @@ void WebPage::start_at_key(std::string_view key) {
 }
 
 bool WebPage::key(const HostKey& key) {
-  if (m_state == State::Running) m_session->key(key);
+  if (m_state == State::Running) {
+    m_pause.saw(m_session->key(key));
+    ++m_demo_keys;
+  }
   // The browser keeps its own shortcuts (Ctrl+R, F5, F12); the demo's keys go no further.
   return !key.ctrl && !key.alt && key.name != HostKey::Name::Function &&
          key.name != HostKey::Name::Other;
 }
 
 void WebPage::act(const KeyAction& action) {
-  if (m_state == State::Running) m_session->act(action);
+  if (m_state != State::Running) return;
+  m_session->act(action);
+  m_pause.saw(action);
+  ++m_demo_keys;
 }
 
 void WebPage::set_hidden(bool hidden) {
@@ -152,10 +160,24 @@ void WebPage::animation_frame() {
   const bool changed = m_session->update(m_clock.steady_now());
   m_presenter.present(m_session->picture_with_position(), changed);
   if (m_session->view().new_picture) ++m_frames_shown;
+  if (m_state == State::Running) report_view();
   if (m_state != State::Running || m_clock.held()) return;
   m_sound->pump();
   // Time went on: a pause or a wait for the music looks at its condition again.
   page::wake();
+}
+
+void WebPage::report_view() {
+  if (m_session->view().picture.pixels == nullptr) return;
+  const char* part = part_name(m_session->demo().part_at(m_session->position()));
+  const std::string& message = m_session->view().message;
+  // A prompt takes the place of a pause.
+  const bool paused = m_pause.paused() && message.empty();
+  if (part == m_shown_part && paused == m_shown_paused && message == m_shown_message) return;
+  m_shown_part = part;
+  m_shown_paused = paused;
+  m_shown_message = message;
+  page::view_changed(part, paused, message);
 }
 
 }  // namespace kelmori

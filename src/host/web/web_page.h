@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/session/real_time_session.h"
@@ -10,6 +11,7 @@
 #include "host/web/page_clock.h"
 #include "host/web/page_settings.h"
 #include "host/web/page_sleep.h"
+#include "host/web/pause_watch.h"
 #include "host/web/web_presenter.h"
 #include "host/web/web_sound.h"
 
@@ -45,6 +47,11 @@ class WebPage {
   PageSleep& sleep() { return m_sleep; }
   RealTimeMachine* machine() { return m_session ? &m_session->machine() : nullptr; }
   std::uint64_t frames_shown() const { return m_frames_shown; }
+  // The keys and actions that reached the demo's session.
+  std::uint64_t demo_keys() const { return m_demo_keys; }
+  // How long a run lasts, in timer counts: every run starts at the time of day the page
+  // loaded at, so each lasts this long.
+  std::int64_t run_length() const { return m_demo.length; }
   const WebPresenter& presenter() const { return m_presenter; }
 
  private:
@@ -53,6 +60,8 @@ class WebPage {
   void start_playing();
   // `ahead`: the run goes to its moment now and waits there for the start.
   int play_once(bool ahead);
+  // Tells the page what is on view when it changed: the part, the pause, the message.
+  void report_view();
 
   PageSettings m_settings;
   PageClock m_clock;
@@ -72,6 +81,12 @@ class WebPage {
   std::optional<WebSound> m_sound;
   WebPresenter m_presenter;
   std::uint64_t m_frames_shown = 0;
+  std::uint64_t m_demo_keys = 0;
+  PauseWatch m_pause;
+  // What the page was last told.
+  const char* m_shown_part = nullptr;
+  bool m_shown_paused = false;
+  std::string m_shown_message;
 };
 
 }  // namespace kelmori

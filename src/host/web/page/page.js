@@ -1,6 +1,7 @@
-// The page around the demo: the start screen, the canvas, the buttons, the touch gestures, Web
-// Audio, and the loading of the program itself. The program (kelmori.js and kelmori.wasm)
-// calls in through Module.page; everything shown to the reader goes in as text, never markup.
+// The page around the demo: the start screen, the canvas, the controls, the keyboard and the
+// touch gestures, what a screen reader hears, Web Audio, and the loading of the program itself.
+// The program (kelmori.js and kelmori.wasm) calls in through Module.page; everything shown to
+// the reader goes in as text, never markup.
 'use strict';
 (() => {
   const $ = id => document.getElementById(id);
@@ -10,19 +11,42 @@
   const end = $('end');
   const status = $('status');
   const muteButton = $('mute');
+  const fullscreenButton = $('fullscreen');
+  const announcer = $('announce');
+  const onView = $('on-view');
+  const controls = new KelmoriControls($('controls'), $('paused-sign'));
 
   // 'loading', 'ready' (start screen), 'running', 'ended', 'failed'
   let phase = 'loading';
+  function setPhase(next) {
+    phase = next;
+    controls.setPhase(next);
+  }
   let startWhenReady = false;
   let audio = null;  // { ctx, gain }
   let muted = false;
   let statusTimer = 0;
 
+  // What a screen reader hears: one polite line at a time. The test hook keeps them all.
+  const announced = [];
+  function announce(line) {
+    announcer.textContent = line;
+    announced.push(line);
+  }
+
   function say(line) {
     status.textContent = line;
     status.hidden = false;
+    announce(line);
     clearTimeout(statusTimer);
     statusTimer = setTimeout(() => { status.hidden = true; }, 6000);
+  }
+
+  // On a touch screen the start screen speaks of taps first, and of keys not at all.
+  const touchFirst = window.matchMedia && matchMedia('(pointer: coarse)').matches;
+  if (touchFirst) {
+    $('touch-hints').hidden = false;
+    $('keys').hidden = true;
   }
 
   // A line for the start screen; while the demo plays it shows at the bottom for a while.
@@ -35,12 +59,20 @@
 
   // Loading failed or cannot work here: one clear message where the start screen was.
   function fail(message) {
-    phase = 'failed';
+    setPhase('failed');
     start.hidden = false;
     start.style.cursor = 'default';
     how.textContent = message;
-    $('keys').hidden = true;
+    for (const id of ['keys', 'touch-hints', 'start-button']) $(id).hidden = true;
     end.hidden = true;
+  }
+
+  // Opened from a file the browser makes neither the drawing worker nor the program's fetch:
+  // the page says at once how to open it instead.
+  if (location.protocol === 'file:') {
+    fail('Opened from a file, the page cannot load the demo: serve this folder, for example ' +
+         'with make web-serve, and open the address it prints.');
+    return;
   }
 
   // ---- Sound -------------------------------------------------------------------------------
@@ -73,9 +105,14 @@
     }
   }
 
+  // While the page suspends the context (a hidden tab) or resumes it, and for a second at
+  // most after, what the program would make now would go unheard: it waits (audioTime).
+  let audioHeldUntil = 0;
+  const resumeGraceMs = 1000;
   function resumeAudio() {
     if (!audio) return;
-    audio.ctx.resume().catch(() => {});
+    audioHeldUntil = performance.now() + resumeGraceMs;
+    audio.ctx.resume().catch(() => {}).then(() => { audioHeldUntil = 0; });
     setTimeout(() => {
       if (audio && audio.ctx.state !== 'running' && !document.hidden && phase === 'running') {
         say('The browser holds back the sound: the demo plays silently.');
@@ -84,9 +121,9 @@
   }
 
   function setMuted(on) {
+    if (!soundWanted) return;
     muted = on;
     if (audio) audio.gain.gain.value = on ? 0 : 1;
-    muteButton.classList.toggle('off', on);
     muteButton.setAttribute('aria-pressed', String(on));
   }
 
@@ -102,6 +139,44 @@
     } else if (root.requestFullscreen) {
       root.requestFullscreen().catch(() => {});
     }
+  }
+  // The button's name says what it does now.
+  document.addEventListener('fullscreenchange', () => {
+    const on = document.fullscreenElement !== null;
+    fullscreenButton.classList.toggle('on', on);
+    $('fullscreen-name').textContent = on ? 'Exit full screen' : 'Full screen';
+  });
+  if (!document.fullscreenEnabled) fullscreenButton.hidden = true;
+
+  // ---- What is on view, for the eye and the ear -----------------------------------------
+
+  const partText = {
+    'title': 'the title: its texts over a background that changes colour every second',
+    'blob': 'the blob: a wobbling filled blob',
+    'star': 'the star: a turning, pulsing twelve-pointed star',
+    'cube': 'the cube: a turning wireframe cube under its caption',
+    'closing screen': 'the closing screen: the greetings, with a tune',
+  };
+  let shownPart = '';
+  let shownPaused = false;
+  let shownMessage = '';
+  function describe(text) { onView.textContent = text; }
+
+  function viewChanged(part, paused, message) {
+    const lines = [];
+    if (part !== shownPart) lines.push(part);
+    if (paused !== shownPaused) lines.push(paused ? 'paused' : 'playing');
+    // The message and its prompt: "*Break*  Hit any key to return to system" reads "Break.
+    // Hit any key to return to system".
+    if (message && message !== shownMessage) {
+      lines.push(message.split(/\s{2,}/).map(part => part.replace(/^\*(.+)\*$/, '$1')).join('. '));
+    }
+    shownPart = part;
+    shownPaused = paused;
+    shownMessage = message;
+    controls.setPaused(paused);
+    describe((partText[part] || part) + (paused ? ' (paused)' : ''));
+    if (lines.length > 0) announce(lines.join('. '));
   }
 
   // ---- What the program calls --------------------------------------------------------------
@@ -195,18 +270,33 @@
       return new Promise(resolve => { turns.push(resolve); channel.port2.postMessage(0); });
     },
     notice,
-    wantSound(wanted) { soundWanted = wanted; },
+    // With ?mute the page opens no sound at all: the button shows it, and does nothing.
+    wantSound(wanted) {
+      soundWanted = wanted;
+      if (wanted) return;
+      muted = true;
+      muteButton.setAttribute('aria-pressed', 'true');
+      muteButton.setAttribute('aria-disabled', 'true');
+      muteButton.title = 'The address asks for no sound (mute)';
+    },
     started() {
-      phase = 'running';
+      setPhase('running');
       start.hidden = true;
       end.hidden = true;
+      shownPart = '';
+      shownPaused = false;
+      shownMessage = '';
       if (audio === false) say($('notices').lastChild.textContent);
     },
     ended(exitCode) {
-      phase = 'ended';
+      setPhase('ended');
+      controls.setPaused(false);
       $('end-error').hidden = exitCode === 0;
       end.hidden = false;
+      describe('the end: the blank text screen');
+      announce(exitCode === 0 ? 'the end' : 'the end, after an error');
     },
+    viewChanged,
 
     // The viewport's size in device pixels, into heap[at] and heap[at + 1].
     canvasSize(heap, at) {
@@ -236,6 +326,7 @@
         canvas.style.top = `${y / ratio}px`;
         canvas.style.width = `${w / ratio}px`;
         canvas.style.height = `${h / ratio}px`;
+        controls.placePicture({ x: x / ratio, y: y / ratio, w: w / ratio, h: h / ratio });
         lastPlace = place;
       }
       // A copy: the program's memory stays where it is. The first picture after a gesture
@@ -247,7 +338,13 @@
     },
 
     audioRate() { return audio ? audio.ctx.sampleRate : 0; },
-    audioTime() { return audio && audio.ctx.state === 'running' ? audio.ctx.currentTime : -1; },
+    // The context's time; -2 while the page holds it (hidden, resuming); -1 without one.
+    audioTime() {
+      if (!audio) return -1;
+      if (document.hidden) return -2;
+      if (audio.ctx.state === 'running') return audio.ctx.currentTime;
+      return performance.now() < audioHeldUntil ? -2 : -1;
+    },
     audioPlay(samples, first, when) {
       const buffer = audio.ctx.createBuffer(1, samples.length, audio.ctx.sampleRate);
       const data = buffer.getChannelData(0);
@@ -290,8 +387,21 @@
   }
 
   const modifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock']);
-  // Before the program's own key handler (capture on window): the page's keys, and the start.
+  // Before the program's own key handler (capture on window): the keyboard's way through the
+  // buttons, the page's own keys, and the start. Every other key is the demo's.
   window.addEventListener('keydown', event => {
+    // Tab and Shift+Tab move the focus, as anywhere, and show the controls.
+    if (event.key === 'Tab') {
+      event.stopImmediatePropagation();
+      controls.poke();
+      return;
+    }
+    // Enter or Space on a button works it (the browser's own), and is not the demo's.
+    const focused = document.activeElement;
+    if ((event.key === 'Enter' || event.key === ' ') && focused instanceof HTMLButtonElement) {
+      event.stopImmediatePropagation();
+      return;
+    }
     if (event.key === 'F11') {
       event.preventDefault();
       event.stopImmediatePropagation();
@@ -304,7 +414,11 @@
       if (!event.repeat) setMuted(!muted);
       return;
     }
-    if (phase === 'running' || phase === 'failed') return;
+    if (phase === 'running') {
+      controls.demoKey();
+      return;
+    }
+    if (phase === 'failed') return;
     if (event.repeat || modifiers.has(event.key) || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     event.stopImmediatePropagation();
@@ -313,7 +427,7 @@
 
   start.addEventListener('click', gesture);
   $('again').addEventListener('click', gesture);
-  $('fullscreen').addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
+  fullscreenButton.addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
   muteButton.addEventListener('click', event => { event.stopPropagation(); setMuted(!muted); });
   document.addEventListener('dblclick', () => { if (phase === 'running') toggleFullscreen(); });
   canvas.addEventListener('click', event => { if (phase === 'ended') gesture(event); });
@@ -321,15 +435,17 @@
   // Touch: a tap is a key (space), a long press the break. The start waits for the touch's
   // end, which is what lets a browser play sound.
   let pressTimer = 0;
+  // The controls' own bar takes no tap for the demo.
+  const onControls = event => event.target.closest('button, #controls');
   document.addEventListener('touchstart', event => {
-    if (event.target.closest('button')) return;
+    if (onControls(event)) return;
     event.preventDefault();
     if (phase !== 'running') return;
     clearTimeout(pressTimer);
     pressTimer = setTimeout(() => { pressTimer = 0; Module._kelmori_break(); }, 1000);
   }, { passive: false });
   document.addEventListener('touchend', event => {
-    if (event.target.closest('button')) return;
+    if (onControls(event)) return;
     event.preventDefault();
     if (phase !== 'running') {
       gesture(event);
@@ -340,10 +456,11 @@
     }
   }, { passive: false });
 
-  // A hidden tab holds the demo (the program's side stops its clock); the sound holds too.
+  // A hidden tab holds the demo (the program's side stops its clock); the sound holds too,
+  // and goes on from the same sample when the tab is shown again.
   document.addEventListener('visibilitychange', () => {
     if (!audio || phase !== 'running') return;
-    if (document.hidden) audio.ctx.suspend().catch(() => {}); else audio.ctx.resume().catch(() => {});
+    if (document.hidden) audio.ctx.suspend().catch(() => {}); else resumeAudio();
   });
 
   // ---- Loading -----------------------------------------------------------------------------
@@ -370,9 +487,11 @@
       return {};
     },
     onRuntimeInitialized() {
-      phase = 'ready';
-      how.textContent = 'Click, tap or press a key to start, with sound.';
+      setPhase('ready');
+      how.textContent = touchFirst ? 'Tap to start, with sound.'
+                                   : 'Click, tap or press a key to start, with sound.';
       if (startWhenReady) setTimeout(() => Module._kelmori_start(), 0);
+      keepForOffline();
     },
     onAbort(what) { fail('The demo stopped: ' + String(what) + '.'); },
     print: () => {},
@@ -398,8 +517,13 @@
         audioRate: audio ? audio.ctx.sampleRate : 0,
         muted,
         soundPieces: captured.length,
+        runLength: M._kelmori_test_run_length(),
+        demoKeys: M._kelmori_test_demo_keys(),
+        controls: { mode: controls.bar.dataset.mode, shown: controls.bar.dataset.shown === 'true' },
       };
     },
+    // Every line the live region has said, in order.
+    announced() { return [...announced]; },
     holdAt(seconds) { Module._kelmori_test_hold_at(seconds); },
     release() { Module._kelmori_test_release(); },
     // The demo's newest picture; drawn(): the one on the canvas, with the page's line over it.
@@ -427,6 +551,14 @@
       };
     },
   };
+
+  // After one visit the site plays with no network: a service worker keeps this build's files.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('service_worker.js').catch(error => {
+      console.warn('The page will not play offline: ' + String(error && error.message || error));
+    });
+  }
 
   const program = document.createElement('script');
   program.src = 'kelmori.js';

@@ -1,0 +1,115 @@
+// The page's controls, as a video player has them: a bar that stands beside or below the 4:3
+// picture where the viewport leaves room for it, and otherwise lies over the picture's bottom
+// edge, shown on pointer movement, a tap or keyboard focus and faded about 2 s after the last
+// of them, so that it never covers the picture while nobody uses it. It also holds the sign
+// of a paused demo. page.js makes it and tells it where the picture is and what the demo does.
+'use strict';
+self.KelmoriControls = class {
+  // `bar`: the controls' element; `pausedSign`: the sign over the picture while paused.
+  constructor(bar, pausedSign) {
+    this.bar = bar;
+    this.pausedSign = pausedSign;
+    this.phase = 'loading';
+    this.paused = false;
+    this.picture = null;  // { x, y, w, h } in CSS pixels, once the program placed one
+    this.pokedUntil = 0;
+    this.timer = 0;
+
+    const poke = () => this.poke();
+    document.addEventListener('pointermove', poke, { passive: true });
+    document.addEventListener('pointerdown', poke, { passive: true });
+    document.addEventListener('touchstart', poke, { passive: true });
+    bar.addEventListener('focusin', () => this.update());
+    bar.addEventListener('focusout', () => this.update());
+    bar.addEventListener('pointerleave', () => this.update());
+    window.addEventListener('resize', () => this.layout());
+    this.layout();
+  }
+
+  // 'loading', 'ready' (the start screen), 'running', 'ended' or 'failed'.
+  setPhase(phase) {
+    this.phase = phase;
+    this.bar.hidden = phase === 'failed';
+    if (phase === 'ready' || phase === 'loading') this.picture = null;
+    this.layout();
+  }
+
+  setPaused(paused) {
+    this.paused = paused;
+    this.pausedSign.hidden = !paused;
+    this.update();
+  }
+
+  // Where the program put the picture, in CSS pixels.
+  placePicture(rect) {
+    this.picture = rect;
+    this.layout();
+  }
+
+  // Someone moved the pointer, tapped, or pressed Tab: the bar shows for a while.
+  poke() {
+    this.pokedUntil = performance.now() + KelmoriControls.showMs;
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => this.update(), KelmoriControls.showMs + 20);
+    this.update();
+  }
+
+  // A key went to the demo: the keyboard has left the controls, which may fade.
+  demoKey() {
+    if (this.bar.contains(document.activeElement)) document.activeElement.blur();
+    this.update();
+  }
+
+  // The picture's place: the program's, or before it has one the 4:3 rectangle it will fill.
+  pictureRect(viewW, viewH) {
+    if (this.picture) return this.picture;
+    const w = Math.min(viewW, (viewH * 4) / 3);
+    const h = (w * 3) / 4;
+    return { x: (viewW - w) / 2, y: (viewH - h) / 2, w, h };
+  }
+
+  // Below the picture where there is room for the bar, else beside it where there is room for
+  // a column, else over its bottom edge.
+  layout() {
+    const viewW = document.documentElement.clientWidth;
+    const viewH = document.documentElement.clientHeight;
+    const picture = this.pictureRect(viewW, viewH);
+    const size = KelmoriControls.barPx;
+    const style = this.bar.style;
+    let mode;
+    if (viewH - (picture.y + picture.h) >= size) {
+      mode = 'below';
+      Object.assign(style, { left: `${picture.x}px`, top: `${picture.y + picture.h}px`,
+                             width: `${picture.w}px`, height: `${size}px` });
+    } else if (viewW - (picture.x + picture.w) >= size) {
+      mode = 'beside';
+      Object.assign(style, { left: `${picture.x + picture.w}px`, top: `${picture.y}px`,
+                             width: `${size}px`, height: `${picture.h}px` });
+    } else {
+      mode = 'over';
+      Object.assign(style, { left: `${picture.x}px`, top: `${picture.y + picture.h - size}px`,
+                             width: `${picture.w}px`, height: `${size}px` });
+    }
+    this.bar.dataset.mode = mode;
+    Object.assign(this.pausedSign.style, { left: `${picture.x}px`, top: `${picture.y}px` });
+    this.update();
+  }
+
+  // Whether the bar shows: always beside or below the picture and around the start and end
+  // screens; over a playing demo while paused, while the keyboard is on it, while the pointer
+  // rests on it, and for a while after the last pointer movement or tap.
+  shouldShow() {
+    if (this.bar.dataset.mode !== 'over' || this.phase !== 'running' || this.paused) return true;
+    const focused = document.activeElement;
+    if (this.bar.contains(focused) && focused.matches(':focus-visible')) return true;
+    return this.bar.matches(':hover') || performance.now() < this.pokedUntil;
+  }
+
+  update() {
+    this.bar.dataset.shown = String(this.shouldShow());
+  }
+};
+// How long the bar stays over the picture after the last pointer movement or tap.
+KelmoriControls.showMs = 2000;
+// The bar's height below or over the picture, and its width beside it, in CSS pixels.
+KelmoriControls.barPx = 52;
