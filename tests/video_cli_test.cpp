@@ -152,6 +152,28 @@ TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
   fs::remove_all(out);
 }
 
+TEST(VideoTargets, WhatAKilledRunLeftIsRemovedByTheNextIntoTheSameFile) {
+  const fs::path out = scratch("killed");
+  const fs::path target = out / "demo.mp4";
+  std::ofstream(target) << "the old video";
+  const pid_t pid = kelmori::testing::start_kelmori({"--record", target.string(), "--quiet"});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(kelmori::testing::appears_within_a_minute(out, ".demo.mp4.part-"));
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(kelmori::testing::ends_within(pid, std::chrono::seconds(60), status));
+  const std::string left = ".demo.mp4.part-" + std::to_string(pid);
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{".demo.mp4.lock", left, "demo.mp4"}));
+  EXPECT_EQ(read_file(target), "the old video");
+  // A recording into another file of the folder leaves it; the next into demo.mp4 removes it.
+  ASSERT_EQ(run_kelmori("--record " + (out / "other.gif").string() + " --to 0.1 -q").exit_code, 0);
+  EXPECT_EQ(names_in(out),
+            (std::vector<std::string>{".demo.mp4.lock", left, "demo.mp4", "other.gif"}));
+  ASSERT_EQ(run_kelmori("--record " + target.string() + " --from 69 -q").exit_code, 0);
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4", "other.gif"}));
+  fs::remove_all(out);
+}
+
 struct PngInfo {
   png_uint_32 width = 0, height = 0, ppu_x = 0, ppu_y = 0;
   int colour_type = -1;
