@@ -96,6 +96,10 @@ void check_combination(const Options& options) {
   }
   if (options.terminal && options.record)
     bad("--terminal plays the demo; it does not go with --record");
+  if (options.record && (options.terminal_colours != TerminalColours::Detected ||
+                         options.terminal_output != TerminalOutput::Detected)) {
+    bad("--colors and --format are for playing in the terminal, not --record");
+  }
   if (options.terminal && (options.fullscreen || options.window || options.pixel_perfect)) {
     bad("--fullscreen, --window and --pixel-perfect are for the window, not --terminal");
   }
@@ -111,6 +115,21 @@ void check_combination(const Options& options) {
     check_video_size(target, options.size.value_or(kDefaultVideoSize), options.size.has_value(),
                      options.fps);
   }
+}
+
+TerminalColours parse_colours(const std::string& text) {
+  if (text == "full") return TerminalColours::Full;
+  if (text == "256") return TerminalColours::Colours256;
+  if (text == "16") return TerminalColours::Colours16;
+  if (text == "2") return TerminalColours::Two;
+  bad("--colors needs full, 256, 16 or 2, not '" + text + "'");
+}
+
+TerminalOutput parse_output(const std::string& text) {
+  if (text == "symbols") return TerminalOutput::Symbols;
+  if (text == "sixels" || text == "sixel") return TerminalOutput::Sixels;
+  if (text == "kitty") return TerminalOutput::Kitty;
+  bad("--format needs symbols, sixels or kitty, not '" + text + "'");
 }
 
 Speaker parse_speaker(const std::string& text) {
@@ -209,6 +228,10 @@ Options parse_options(const std::vector<std::string>& arguments) {
       options.fps_given = true;
     } else if (argument == "--terminal") {
       options.terminal = true;
+    } else if (argument == "--colors") {
+      options.terminal_colours = parse_colours(value());
+    } else if (argument == "--format") {
+      options.terminal_output = parse_output(value());
     } else if (argument == "--fullscreen") {
       options.fullscreen = true;
     } else if (argument == "--window") {

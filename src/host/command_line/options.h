@@ -15,22 +15,29 @@ struct PictureSize {
   int height = 0;
 };
 
+// How the terminal draws the picture where the command line says so (--colors, --format),
+// rather than as the terminal is found to.
+enum class TerminalColours { Detected, Full, Colours256, Colours16, Two };
+enum class TerminalOutput { Detected, Symbols, Sixels, Kitty };
+
 struct Options {
   bool help = false;
   bool version = false;
-  std::optional<std::string> record;       // where to record, on virtual time
-  std::optional<PictureSize> size;         // of a recorded video or picture, 4:3
-  std::optional<std::int64_t> at;          // the moment of a recorded picture, in timer counts
-  std::optional<std::string> from_text;    // --from as given, checked by check_moments()
-  std::optional<std::int64_t> from;        // where the demo starts, in timer counts
-  std::optional<std::int64_t> to;          // where a recording ends, in timer counts
-  bool quiet = false;                      // no progress report while recording
-  int fps = 60;                            // frames the emulated machine draws a second
-  bool fps_given = false;                  // --fps N: the window paces by it, not the display
-  bool fps_max = false;                    // --fps max: the window lets the program draw freely
-  bool terminal = false;                   // play in the terminal instead of a window
-  bool fullscreen = false;                 // the window starts full screen
-  std::optional<PictureSize> window;       // the window's size at start
+  std::optional<std::string> record;     // where to record, on virtual time
+  std::optional<PictureSize> size;       // of a recorded video or picture, 4:3
+  std::optional<std::int64_t> at;        // the moment of a recorded picture, in timer counts
+  std::optional<std::string> from_text;  // --from as given, checked by check_moments()
+  std::optional<std::int64_t> from;      // where the demo starts, in timer counts
+  std::optional<std::int64_t> to;        // where a recording ends, in timer counts
+  bool quiet = false;                    // no progress report while recording
+  int fps = 60;                          // frames the emulated machine draws a second
+  bool fps_given = false;                // --fps N: the window paces by it, not the display
+  bool fps_max = false;                  // --fps max: the window lets the program draw freely
+  bool terminal = false;                 // play in the terminal instead of a window
+  TerminalColours terminal_colours = TerminalColours::Detected;  // --colors
+  TerminalOutput terminal_output = TerminalOutput::Detected;     // --format
+  bool fullscreen = false;                                       // the window starts full screen
+  std::optional<PictureSize> window;                             // the window's size at start
   bool pixel_perfect = false;              // integer multiples of the native pixels, not 4:3
   std::int64_t start_seconds = 12 * 3600;  // time of day at start, in seconds since midnight
   std::vector<ScriptedKey> keys;

@@ -62,9 +62,11 @@ int NativeSession::play(NativeHost& host) {
     }
     const auto now = std::chrono::steady_clock::now();
     if (now < due) continue;
-    const bool changed = m_session.update(now);
-    host.present(m_session, changed);
-    if (m_session.view().new_picture) first_frame_log.presented();
+    if (host.ready()) {
+      const bool changed = m_session.update(now);
+      host.present(m_session, changed);
+      if (m_session.view().new_picture) first_frame_log.presented();
+    }
     due = host.next_present(due, now);
   }
   if (closed) {

@@ -22,6 +22,9 @@ class NativeHost {
   // doing what comes back that is the host's own); false once the host is gone (its window
   // closed, its terminal hung up or failing).
   virtual bool pump(RealTimeSession& session, TimePoint until) = 0;
+  // Whether it can show a new picture now: a terminal still taking the last one cannot, and
+  // the newest picture waits for it (with refresh pacing, so does the program).
+  virtual bool ready() { return true; }
   // Shows the session's view; `changed` when anything in it did since the last call.
   virtual void present(RealTimeSession& session, bool changed) = 0;
   // When the next present is due, after the one due at `due` that came at `now`.

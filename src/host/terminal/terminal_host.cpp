@@ -1,10 +1,8 @@
 #include "host/terminal/terminal_host.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,11 +13,11 @@
 #include <vector>
 
 #include "host/terminal/cell_layout.h"
-#include "host/terminal/key_decoder.h"
 #include "host/terminal/pixel_picture.h"
 #include "host/terminal/screen_painter.h"
 #include "host/terminal/symbol_screen.h"
 #include "host/terminal/terminal_graphics.h"
+#include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_session.h"
 #include "host/terminal/terminal_writer.h"
@@ -30,32 +28,62 @@ namespace {
 using namespace std::chrono;
 
 // How often the picture is drawn anew: the machine draws its own frames at its own pace, and
-// the terminal shows the newest of them at this one.
+// the terminal shows the newest of them at this one. With --fps max the machine draws a frame
+// for each one the terminal takes, up to a display's refresh.
 constexpr int kPresentHz = 30;
-// An Esc with nothing after it for this long is the Esc key itself, not the start of a
-// sequence (terminals send a sequence in one write, but a slow link may split it). ESCDELAY, in
-// milliseconds, sets it as for curses programs.
-constexpr auto kLoneEscape = milliseconds(100);
-// The rest of a sequence that comes after its Esc was taken alone, within this many times the
-// wait for a lone Esc, is dropped rather than read as keys.
-constexpr int kLateTailFactor = 5;
+constexpr int kMostPresentHz = 60;
+// A page copy the terminal does not take holds the program no longer than two of these.
+constexpr int kSlowestTerminalHz = 5;
+// Pictures in pixels are big: the next goes out no sooner than the link carries this many
+// bytes a second, so the keys and the rest of what goes over it still get through.
+constexpr std::size_t kSixelBytesPerSecond = 400'000;
+constexpr std::size_t kKittyBytesPerSecond = 800'000;
 // The byte Ctrl+Z types in raw mode, where the terminal no longer makes it a stop signal.
 constexpr int kCtrlZ = 0x1a;
 
-milliseconds lone_escape_wait() {
-  const char* text = std::getenv("ESCDELAY");
-  if (text == nullptr || *text == '\0') return kLoneEscape;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value < 1 || value > 10'000) return kLoneEscape;
-  return milliseconds(value);
+// The machine draws 60 frames a second, as a recording does, unless --fps says otherwise;
+// the terminal has no refresh to pace it by. With --fps max it draws one for each picture the
+// terminal takes.
+Pacing terminal_pacing(const Options& options) {
+  if (options.fps_max) return {Pacing::Kind::Refresh, options.fps};
+  if (options.fps_given) return pacing_of(options);
+  return {Pacing::Kind::Fixed, options.fps};
 }
 
-// The machine draws 60 frames a second, as a recording does, unless --fps says otherwise;
-// the terminal has no refresh to pace it by.
-Pacing terminal_pacing(const Options& options) {
-  if (options.fps_given || options.fps_max) return pacing_of(options);
-  return {Pacing::Kind::Fixed, options.fps};
+// What the terminal draws: as it is found, but for what the command line asks for.
+TerminalGraphics chosen_graphics(const Options& options,
+                                 const std::vector<std::string>& environment) {
+  TerminalGraphics graphics = detect_graphics(environment);
+  switch (options.terminal_colours) {
+    case TerminalColours::Detected:
+      break;
+    case TerminalColours::Full:
+      graphics.colours = TerminalGraphics::Colours::True;
+      break;
+    case TerminalColours::Colours256:
+      graphics.colours = TerminalGraphics::Colours::Indexed256;
+      break;
+    case TerminalColours::Colours16:
+      graphics.colours = TerminalGraphics::Colours::Indexed16;
+      break;
+    case TerminalColours::Two:
+      graphics.colours = TerminalGraphics::Colours::Two;
+      break;
+  }
+  switch (options.terminal_output) {
+    case TerminalOutput::Detected:
+      break;
+    case TerminalOutput::Symbols:
+      graphics.pixels = TerminalGraphics::Pixels::Symbols;
+      break;
+    case TerminalOutput::Sixels:
+      graphics.pixels = TerminalGraphics::Pixels::Sixels;
+      break;
+    case TerminalOutput::Kitty:
+      graphics.pixels = TerminalGraphics::Pixels::Kitty;
+      break;
+  }
+  return graphics;
 }
 
 // A cell's size in pixels, for pixel graphics: the terminal's own where it reports one.
@@ -71,15 +99,19 @@ std::pair<int, int> cell_pixels(const TerminalSize& size) {
 // or pixels on standard output by a writer of its own.
 class TerminalHost : public NativeHost {
  public:
-  TerminalHost(const TerminalGraphics& graphics, const std::vector<std::string>& environment,
-               TerminalSession& terminal, TerminalWriter& writer, JobControl& jobs)
+  TerminalHost(const TerminalGraphics& graphics, bool fps_max, TerminalSession& terminal,
+               TerminalWriter& writer, JobControl& jobs)
       : m_terminal(terminal),
         m_writer(writer),
         m_jobs(jobs),
+        m_present_hz(fps_max ? kMostPresentHz : kPresentHz),
+        m_fps_max(fps_max),
         m_symbols(graphics),
         m_painter(graphics.colours) {
     if (graphics.pixels != TerminalGraphics::Pixels::Symbols) {
-      m_pixel_picture.emplace(graphics.pixels, environment);
+      m_pixels.emplace(graphics.pixels);
+      m_pixel_rate = graphics.pixels == TerminalGraphics::Pixels::Kitty ? kKittyBytesPerSecond
+                                                                        : kSixelBytesPerSecond;
     }
   }
 
@@ -88,33 +120,10 @@ class TerminalHost : public NativeHost {
   // Keys until `until`, a job control signal, or the terminal gone or failing.
   bool pump(RealTimeSession& session, TimePoint until) override {
     if (m_writer.error() != 0) return false;
-    auto now = steady_clock::now();
-    auto wait = duration_cast<milliseconds>(until - now);
-    if (m_decoder.pending()) {
-      wait = std::min(wait, duration_cast<milliseconds>(m_last_input + m_lone_escape - now));
-    }
-    pollfd polled[2] = {{STDIN_FILENO, POLLIN, 0}, {m_jobs.wake_fd(), POLLIN, 0}};
-    const int ready =
-        poll(polled, 2, static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0)));
-    now = steady_clock::now();
-    const pollfd& input = polled[0];
-    if (ready > 0 && (input.revents & POLLIN) != 0) {
-      char bytes[256];
-      const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
-      if (count > 0) {
-        if (m_decoder.tail_may_follow() && now - m_last_input > m_lone_escape * kLateTailFactor) {
-          m_decoder.tail_over();
-        }
-        m_decoder.feed(std::string_view(bytes, static_cast<std::size_t>(count)), m_keys);
-        m_last_input = now;
-      } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-        m_hung_up = true;
-      }
-    } else if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if (!m_input.wait(until, m_jobs.wake_fd(), m_keys)) {
       m_hung_up = true;
+      return false;
     }
-    if (m_hung_up) return false;
-    if (m_decoder.pending() && now - m_last_input >= m_lone_escape) m_decoder.flush(m_keys);
     for (const TerminalKey& key : m_keys) {
       if (key == TerminalKey{TerminalKey::Name::Character, kCtrlZ}) {
         // The keys after it were typed into a stopped job: they go with the terminal's input.
@@ -128,17 +137,9 @@ class TerminalHost : public NativeHost {
     return true;
   }
 
-  void stopping() override {
-    m_writer.drain();
-    m_terminal.restore();
-  }
-
-  // Everything is drawn anew, at the size the terminal has now.
-  void continued() override {
-    m_terminal.take_back();
-    m_size = {};
-    m_dirty = true;
-  }
+  // While the last picture is still going out, the newest waits: it is drawn once the
+  // terminal has taken that one.
+  bool ready() override { return m_writer.idle(); }
 
   void present(RealTimeSession& session, bool changed) override {
     const TerminalSize size = m_terminal.size();
@@ -146,20 +147,23 @@ class TerminalHost : public NativeHost {
       m_size = size;
       m_where = fit_picture(size);
       m_painter.forget();
+      if (m_pixels) m_pixels->forget();
       changed = true;
     }
     m_dirty = m_dirty || changed;
-    // While the last picture is still going out, this one is dropped: the newest is drawn
-    // once the terminal has taken it.
-    if (!m_dirty || !m_writer.idle()) return;
+    if (!m_dirty) return;
     const SessionView& view = session.view();
     const bool have_picture = view.picture.pixels != nullptr;
-    if (m_pixel_picture) {
+    if (m_pixels) {
+      const auto now = steady_clock::now();
+      if (now < m_pixels_due) return;
       m_painter.compose(size.columns, size.rows, nullptr, m_where, view.message);
       m_painter.paint(m_out);
-      if (have_picture) {
-        const auto [cell_w, cell_h] = cell_pixels(size);
-        m_pixel_picture->draw(session.picture_with_position(), m_where, cell_w, cell_h, m_out);
+      const std::size_t before = m_out.size();
+      const auto [cell_w, cell_h] = cell_pixels(size);
+      if (have_picture &&
+          m_pixels->draw(session.picture_with_position(), m_where, cell_w, cell_h, m_out)) {
+        m_pixels_due = now + nanoseconds((m_out.size() - before) * 1'000'000'000 / m_pixel_rate);
       }
     } else {
       // In symbols the position goes on the bottom line as text, as the break message does.
@@ -172,27 +176,54 @@ class TerminalHost : public NativeHost {
       }
       m_painter.paint(m_out);
     }
-    m_writer.write(m_out);
+    if (!m_out.empty()) m_writer.write(m_out);
     m_dirty = false;
   }
 
   TimePoint next_present(TimePoint due, TimePoint now) override {
-    return std::max(due + nanoseconds(1'000'000'000 / kPresentHz), now);
+    // With --fps max the next picture goes as soon as the terminal has taken this one.
+    if (m_fps_max && !m_writer.idle()) return now + milliseconds(2);
+    return std::max(due + nanoseconds(1'000'000'000 / m_present_hz), now);
+  }
+
+  void stopping() override {
+    leave();
+    m_terminal.restore();
+  }
+
+  // Everything is drawn anew, at the size the terminal has now.
+  void continued() override {
+    m_terminal.take_back();
+    m_size = {};
+    m_dirty = true;
+  }
+
+  // What is being written goes out, and a picture the terminal keeps apart from the text goes.
+  void leave() {
+    m_writer.drain();
+    if (!m_pixels) return;
+    std::string removal;
+    m_pixels->append_removal(removal);
+    if (removal.empty()) return;
+    m_writer.write(removal);
+    m_writer.drain();
   }
 
  private:
   TerminalSession& m_terminal;
   TerminalWriter& m_writer;
   JobControl& m_jobs;
-  const milliseconds m_lone_escape = lone_escape_wait();
-  KeyDecoder m_decoder;
+  const int m_present_hz;
+  const bool m_fps_max;
+  TerminalInput m_input;
   std::vector<TerminalKey> m_keys;
-  TimePoint m_last_input = steady_clock::now();
   bool m_hung_up = false;
 
   SymbolScreen m_symbols;
   ScreenPainter m_painter;
-  std::optional<PixelPicture> m_pixel_picture;
+  std::optional<PixelPicture> m_pixels;
+  std::size_t m_pixel_rate = kSixelBytesPerSecond;
+  TimePoint m_pixels_due{};  // the next picture in pixels goes no sooner
   TerminalSize m_size;
   CellRect m_where;
   bool m_dirty = true;
@@ -207,28 +238,28 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
         "playing in the terminal needs a terminal on standard input and output; to render the "
         "demo to files, use --record DIR");
   }
-  const std::vector<std::string> environment = process_environment();
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
     throw std::runtime_error(
         "this terminal (TERM is unset or dumb) cannot show pictures; to render the demo to "
         "files, use --record DIR");
   }
-  const TerminalGraphics graphics = detect_graphics(environment);
+  const TerminalGraphics graphics = chosen_graphics(options, process_environment());
 
   // The first picture does not wait for the sound device, which may take a tenth of a second
   // to be found missing.
   NativeSession native(options, terminal_pacing(options), std::move(start), SoundOpening::Beside);
+  native.set_refresh_rate(kSlowestTerminalHz);
   TerminalSession terminal;
   run_on_second_signal(&restore_terminal_in_signal_handler);
   struct Forget {
     ~Forget() { run_on_second_signal(nullptr); }
   } forget;
   TerminalWriter writer(STDOUT_FILENO);
-  TerminalHost host(graphics, environment, terminal, writer, native.jobs());
+  TerminalHost host(graphics, options.fps_max, terminal, writer, native.jobs());
   // Ctrl+\, a signal, a terminal gone or failing: the program ends at once, silently.
   const int exit_code = native.play(host);
-  writer.drain();
+  if (!host.hung_up()) host.leave();
   const int write_error = writer.error();
   terminal.restore();
   if (write_error != 0) {

@@ -1,12 +1,14 @@
 #include "host/terminal/terminal_writer.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace kelmori {
 
-TerminalWriter::TerminalWriter(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
+TerminalWriter::TerminalWriter(int fd)
+    : m_fd(fd), m_is_terminal(isatty(fd) != 0), m_thread([this] { run(); }) {}
 
 TerminalWriter::~TerminalWriter() {
   {
@@ -74,6 +76,9 @@ void TerminalWriter::run() {
       left -= static_cast<std::size_t>(n);
       written += static_cast<std::uint64_t>(n);
     }
+    // Done once the terminal has read it all, not when the system has taken it: so a picture
+    // goes no faster than the terminal takes it in.
+    if (failure == 0 && m_is_terminal) tcdrain(m_fd);
     lock.lock();
     m_written += written;
     if (failure != 0) m_error = failure;

@@ -8,8 +8,9 @@
 namespace kelmori {
 
 // Writes to the terminal on a thread of its own, one screen update at a time, so that a slow
-// terminal or link holds up only this thread: while an update is still going out the host
-// takes no new one (it drops frames), and the demo's clock never waits. A failed write is kept
+// terminal or link holds up only this thread: an update has gone out once the terminal has
+// read all of it, and until then the host takes no new one (it drops frames), and the demo's
+// clock never waits. A failed write is kept
 // as the error to report; nothing more is written after it.
 class TerminalWriter {
  public:
@@ -33,6 +34,7 @@ class TerminalWriter {
   void run();
 
   const int m_fd;
+  const bool m_is_terminal;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::string m_pending;  // the update being written
