@@ -87,6 +87,24 @@ std::string PaneScreen::text(int y) const {
   return out;
 }
 
+std::string PaneScreen::utf8(int y) const {
+  std::string out;
+  for (int x = 0; x < columns; ++x) {
+    const char32_t c = at(x, y).symbol;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 PaneScreen parse_capture(const std::string& capture, int columns, int rows) {
   PaneScreen screen{columns, rows, std::vector<PaneCell>(static_cast<std::size_t>(columns) * rows)};
   int fg = -1, bg = -1, x = 0, y = 0;
@@ -131,6 +149,23 @@ TerminalPane::TerminalPane(const std::string& arguments, int columns, int rows,
   tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
        " -e TERM=xterm-256color -e COLORTERM=truecolor -e LANG=C.UTF-8 " +
        quoted("sh -c " + quoted(script)));
+}
+
+TerminalPane::TerminalPane(InAShell, const std::string& arguments, int columns, int rows)
+    : m_in_a_shell(true), m_columns(columns), m_rows(rows) {
+  static int count = 0;
+  const std::string name = "shell-pane-" + std::to_string(++count);
+  m_folder = scratch_path(name);
+  std::filesystem::create_directories(m_folder);
+  m_socket = "kelmori-test-" + std::to_string(getpid()) + "-" + name;
+  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " -e TERM=xterm-256color -e COLORTERM=truecolor -e LANG=C.UTF-8 -e PS1='$ ' " +
+       quoted("env -u DISPLAY -u WAYLAND_DISPLAY bash --norc --noprofile -i"));
+  const std::string f = m_folder.string();
+  type_line("stty -g > " + f + "/stty-before.part; mv " + f + "/stty-before.part " + f +
+            "/stty-before");
+  wait_for_file("stty-before", std::chrono::seconds(20));
+  type_line(std::string(KELMORI_BINARY) + " " + arguments + " 2> " + f + "/stderr");
 }
 
 TerminalPane::~TerminalPane() {
@@ -188,8 +223,59 @@ std::string TerminalPane::last_screen() const {
   return text + read_file(m_folder / "stderr");
 }
 
+std::optional<std::string> TerminalPane::wait_for_file(const std::string& name,
+                                                       std::chrono::seconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (std::filesystem::exists(m_folder / name)) return read_file(m_folder / name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+bool TerminalPane::program_stopped() {
+  const std::optional<int> pid = program_pid();
+  if (!pid) return false;
+  // The state follows the command's name, which ends with the last ')'.
+  const std::string stat = read_file("/proc/" + std::to_string(*pid) + "/stat");
+  const std::size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
+
+void TerminalPane::type_line(const std::string& command) {
+  tmux("send-keys -l " + quoted(command));
+  tmux("send-keys Enter");
+}
+
+std::optional<std::string> TerminalPane::stty_at_the_prompt() {
+  const std::string f = m_folder.string();
+  std::filesystem::remove(m_folder / "stty-prompt");
+  type_line("stty -g > " + f + "/stty-prompt.part; mv " + f + "/stty-prompt.part " + f +
+            "/stty-prompt");
+  const std::optional<std::string> got = wait_for_file("stty-prompt", std::chrono::seconds(20));
+  if (!got) return std::nullopt;
+  return trimmed(*got);
+}
+
 std::optional<int> TerminalPane::wait_for_exit(std::chrono::seconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
+  if (m_in_a_shell) {
+    if (m_shell_status) return m_shell_status;
+    while (program_pid()) {
+      if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // $? of the job, then the terminal's settings at the prompt.
+    const std::string f = m_folder.string();
+    type_line("echo $? > " + f + "/status.part; stty -g > " + f + "/stty-after; mv " + f +
+              "/status.part " + f + "/status");
+    const auto left =
+        std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+    const std::optional<std::string> status =
+        wait_for_file("status", std::max(left, std::chrono::seconds(5)));
+    if (status) m_shell_status = std::stoi(*status);
+    return m_shell_status;
+  }
   while (std::chrono::steady_clock::now() < end) {
     if (std::filesystem::exists(m_folder / "status")) {
       return std::stoi(read_file(m_folder / "status"));

@@ -24,8 +24,10 @@ struct PaneScreen {
   const PaneCell& at(int x, int y) const {
     return cells[static_cast<std::size_t>(y) * columns + x];
   }
-  // The row's characters as UTF-8.
+  // The row's characters, ASCII as it is and any other as '#'.
   std::string text(int y) const;
+  // The row's characters as UTF-8, as `capture-pane -p` shows them.
+  std::string utf8(int y) const;
 };
 
 // Parses `capture-pane -e -p`: SGR colours, which carry over from one line to the next.
@@ -39,6 +41,11 @@ class TerminalPane {
  public:
   TerminalPane(const std::string& arguments, int columns = 100, int rows = 40,
                const std::map<std::string, std::string>& env = {});
+  // The program as a job of an interactive bash with job control, as a user runs it: its
+  // `stty -g` before, its exit status and `stty -g` after are taken by commands typed at the
+  // prompt (wait_for_exit() types them once the program has ended).
+  struct InAShell {};
+  TerminalPane(InAShell, const std::string& arguments, int columns = 100, int rows = 40);
   ~TerminalPane();
   TerminalPane(const TerminalPane&) = delete;
   TerminalPane& operator=(const TerminalPane&) = delete;
@@ -62,10 +69,23 @@ class TerminalPane {
   std::string stty_after();
   std::string stderr_text();
 
+  // In a shell: whether the program is stopped as a job.
+  bool program_stopped();
+  // In a shell: types `command` and Enter at its prompt.
+  void type_line(const std::string& command);
+  // In a shell: `stty -g` typed at the prompt, as the terminal is set there.
+  std::optional<std::string> stty_at_the_prompt();
+  // The scratch file `name`.
+  std::filesystem::path file(const std::string& name) const { return m_folder / name; }
+
  private:
   std::string tmux(const std::string& arguments);
 
+  std::optional<std::string> wait_for_file(const std::string& name, std::chrono::seconds timeout);
+
   PaneScreen m_last;
+  bool m_in_a_shell = false;
+  std::optional<int> m_shell_status;
   std::string m_socket;
   std::filesystem::path m_folder;
   int m_columns, m_rows;

@@ -2,6 +2,7 @@
 // drawn from a page, and what is written to show them.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +13,9 @@
 #include "host/terminal/cell_layout.h"
 #include "host/terminal/cell_picture.h"
 #include "host/terminal/key_decoder.h"
+#include "host/terminal/kitty_image.h"
 #include "host/terminal/screen_painter.h"
+#include "host/terminal/sixel_image.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_writer.h"
 #include "runtime/palette.h"
@@ -63,6 +66,39 @@ TEST(KeyDecoder, AnEscIsLoneOnlyWhenNothingFollowsIt) {
   EXPECT_EQ(keys, (std::vector<TerminalKey>{{Name::Escape}}));
   // A sequence cut off is dropped, not taken for an Esc and characters.
   EXPECT_TRUE(decode({"\x1b[1;"}).empty());
+}
+
+TEST(KeyDecoder, TheRestOfASequenceThatComesAfterItsEscWasTakenIsDropped) {
+  struct Case {
+    const char* name;
+    std::string late;  // what comes after the lone Esc
+    bool too_late;     // after the caller has said the tail's time is over
+    std::vector<TerminalKey> keys;
+  };
+  const Case cases[] = {
+      {"a cursor key's rest", "[C", false, {}},
+      {"in application mode", "OA", false, {}},
+      {"a page key's rest, then a key", "[6~x", false, {{Name::Character, 'x'}}},
+      {"a key, not a rest", "x", false, {{Name::Character, 'x'}}},
+      {"the rest, when too late", "[C", true, {{Name::Character, '['}, {Name::Character, 'C'}}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed("\x1b", keys);
+    decoder.flush(keys);
+    EXPECT_EQ(keys, (std::vector<TerminalKey>{{Name::Escape}})) << c.name;
+    EXPECT_TRUE(decoder.tail_may_follow()) << c.name;
+    if (c.too_late) decoder.tail_over();
+    keys.clear();
+    // The rest may itself come split.
+    for (const char byte : c.late) decoder.feed(std::string(1, byte), keys);
+    decoder.flush(keys);
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+  // Only after a lone Esc: a '[' typed otherwise is a key.
+  EXPECT_EQ(decode({"[C"}),
+            (std::vector<TerminalKey>{{Name::Character, '['}, {Name::Character, 'C'}}));
 }
 
 TEST(CellLayout, TheLargestCentred4To3AreaForTheCellsShape) {
@@ -163,6 +199,76 @@ TEST(ScreenPainter, WritesOnlyTheCellsThatChangeAndTheMessageOnTheBottomLine) {
   painter.paint(out);
   // Cut to the line; its spaces were black already.
   EXPECT_EQ(out, "\x1b[4;1H\x1b[38;2;170;170;170;48;2;0;0;0m*Break*\x1b[4;10HH");
+}
+
+TEST(KittyImage, SendsThePagesOwnPixelsCompressedInChunksAsOneImage) {
+  std::string base64;
+  const std::uint8_t bytes[] = {'M', 'a', 'n', 'y'};
+  for (std::size_t n = 0; n <= 4; ++n) append_base64(bytes, n, base64 += ' ');
+  EXPECT_EQ(base64, "  TQ== TWE= TWFu TWFueQ==");
+  // A page of noise, which does not compress: several chunks.
+  std::vector<std::uint8_t> page(320 * 200);
+  std::uint32_t state = 1;
+  for (std::uint8_t& pixel : page)
+    pixel = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 28);
+  KittyImage image(7);
+  std::string out;
+  image.append(view_of(page), {3, 2, 40, 15}, out);
+  EXPECT_EQ(out.rfind("\x1b[3;4H\x1b_Ga=T,f=24,o=z,q=2,C=1,i=7,p=1,s=320,v=200,c=40,r=15,m=1;", 0),
+            0u)
+      << out.substr(0, 80);
+  // The chunks' payloads, in order, are the page as RGB, compressed.
+  std::string payload;
+  std::size_t chunks = 0;
+  for (std::size_t at = out.find("\x1b_G"); at != std::string::npos;
+       at = out.find("\x1b_G", at + 1)) {
+    const std::size_t data = out.find(';', at) + 1;
+    const std::size_t end = out.find("\x1b\\", data);
+    ASSERT_LE(end - data, 4096u);
+    payload += out.substr(data, end - data);
+    ++chunks;
+    EXPECT_EQ(out.compare(data - 4, 4, end + 2 == out.size() ? "m=0;" : "m=1;"), 0);
+  }
+  EXPECT_GT(chunks, 2u);
+  std::vector<std::uint8_t> compressed;
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : payload) {
+    if (c == '=') break;
+    bits = bits << 6 | static_cast<std::uint32_t>(digits.find(c));
+    if ((count += 6) >= 8) compressed.push_back(static_cast<std::uint8_t>(bits >> (count -= 8)));
+  }
+  std::vector<std::uint8_t> rgb(320 * 200 * 3);
+  uLongf size = static_cast<uLongf>(rgb.size());
+  ASSERT_EQ(uncompress(rgb.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())),
+            Z_OK);
+  ASSERT_EQ(size, rgb.size());
+  for (std::size_t i = 0; i < page.size(); i += 997) {
+    EXPECT_EQ(rgb[3 * i], kPalette[page[i]].r);
+    EXPECT_EQ(rgb[3 * i + 2], kPalette[page[i]].b);
+  }
+  out.clear();
+  image.append_delete(out);
+  EXPECT_EQ(out, "\x1b_Ga=d,d=I,q=2,i=7\x1b\\");
+}
+
+TEST(SixelImage, WritesEachBandColourByColourInRunsScaledToTheTerminalsPixels) {
+  // A 4x6 page: black, a white column at x 1, a red bottom row; drawn 8x6, each column twice.
+  std::vector<std::uint8_t> page(4 * 6, 0);
+  for (int y = 0; y < 6; ++y) page[y * 4 + 1] = 15;
+  for (int x = 0; x < 4; ++x) page[5 * 4 + x] = 4;
+  SixelImage sixels;
+  std::string out;
+  sixels.append({4, 6, page.data(), 7, 1, 1}, 8, 6, out);
+  ASSERT_EQ(out.rfind("\x1bP0;1;0q\"1;1;8;6#0;2;0;0;0#1;2;0;0;67", 0), 0u) << out;
+  const std::string band = out.substr(out.find("#15;2;100;100;100") + 17);
+  // Black in rows 0-4 but at the white columns, back ($) for red below all, back for white in
+  // rows 0-4, its empty columns at the end left out.
+  EXPECT_EQ(band,
+            "#0^^??"
+            "!4^$#4!8_$#15??^^\x1b\\")
+      << band;
 }
 
 TEST(TerminalWriter, WritesEachUpdateWholeAndKeepsTheFirstError) {

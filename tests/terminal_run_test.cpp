@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/terminal/cell_layout.h"
 #include "terminal_pane.h"
@@ -144,8 +145,115 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalEndings,
                          ::testing::Values(Ending{"ctrl_backslash", "'C-\\'", 0, 0},
                                            Ending{"sigint", nullptr, SIGINT, 130},
                                            Ending{"sigterm", nullptr, SIGTERM, 143},
-                                           Ending{"sighup", nullptr, SIGHUP, 129}),
+                                           Ending{"sighup", nullptr, SIGHUP, 129},
+                                           Ending{"sigquit", nullptr, SIGQUIT, 131},
+                                           Ending{"sigusr1", nullptr, SIGUSR1, 138}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The ways a job is stopped in a shell, each followed by `fg`.
+struct Stop {
+  const char* name;
+  const char* keys;  // tmux keys to send, or none for SIGTSTP
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) {
+  *out << stop.name;
+}
+
+class TerminalStops : public ::testing::TestWithParam<Stop> {};
+
+bool shows_text(const PaneScreen& screen, const std::string& text) {
+  for (int y = 0; y < screen.rows; ++y) {
+    if (screen.utf8(y).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_P(TerminalStops, GiveTheTerminalBackAndFgTakesItAgainWhereTheDemoStopped) {
+  const Stop& stop = GetParam();
+  // The title's third text, which shows for the ninth second only.
+  TerminalPane pane(TerminalPane::InAShell{}, "--terminal --mute --from 9.2");
+  ASSERT_TRUE(pane.wait_for([](const PaneScreen& s) { return shows_text(s, "ca. her"); }))
+      << pane.last_screen();
+  if (stop.keys != nullptr) {
+    pane.send_keys(stop.keys);
+  } else {
+    const std::optional<int> pid = pane.program_pid();
+    ASSERT_TRUE(pid);
+    kill(*pid, SIGTSTP);
+  }
+  // Stopped, with the terminal as the shell had it: main screen, cursor, settings.
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen&) { return pane.program_stopped(); }))
+      << pane.last_screen();
+  EXPECT_TRUE(pane.wait_for([&](const PaneScreen& s) {
+    return pane.format("#{cursor_flag} #{alternate_on}") == "1 0" && shows_text(s, "Stopped");
+  })) << pane.last_screen();
+  EXPECT_EQ(pane.stty_at_the_prompt(), pane.stty_before());
+  // Taken again and drawn anew, the demo where it stopped: still in its ninth second.
+  pane.type_line("fg");
+  EXPECT_TRUE(pane.wait_for([&](const PaneScreen& s) {
+    return pane.format("#{alternate_on}") == "1" && shows_text(s, "ca. her");
+  })) << pane.last_screen();
+  // Raw mode again: Esc reaches the demo and breaks it; the next key ends it.
+  pane.send_keys("Escape");
+  ASSERT_TRUE(pane.wait_for([](const PaneScreen& screen) {
+    return screen.text(screen.rows - 1).rfind("*Break*", 0) == 0;
+  })) << pane.last_screen();
+  pane.send_keys("x");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  expect_terminal_given_back(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalStops,
+                         ::testing::Values(Stop{"sigtstp", nullptr}, Stop{"ctrl_z", "C-z"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The demo's texts as plain text, where the terminal has a column for each character.
+struct Text {
+  int columns, rows;
+  const char* from;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const Text& text, std::ostream* out) {
+  *out << text.columns << "x" << text.rows << " from " << text.from;
+}
+
+class TerminalTexts : public ::testing::TestWithParam<Text> {};
+
+TEST_P(TerminalTexts, ReadAsPlainTextInThePane) {
+  const Text& text = GetParam();
+  TerminalPane pane(std::string("--terminal --mute --from ") + text.from, text.columns, text.rows);
+  EXPECT_TRUE(pane.wait_for([&](const PaneScreen& screen) {
+    return std::all_of(text.lines.begin(), text.lines.end(),
+                       [&](const std::string& line) { return shows_text(screen, line); });
+  })) << pane.last_screen();
+  pane.send_keys("'C-\\'");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+}
+
+const std::vector<std::string> kGreetings = {
+    "und jetzt - tanzen zur Musik!!",
+    "Greets: Halvgar og hans æt",
+    "Pelko, Vu, Dreb, Sajk, Fim, Rundel, Trel0vik, Dobbergrum, Ulvo",
+    "Vrangsoft (KU rulez!!)",
+    "...",
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalTexts,
+    ::testing::Values(Text{80, 24, "3.2", {"Vi fra Kelmori Utd. præsenterer"}},
+                      Text{80, 24, "47", {"Rigtige mænd laver selv deres 3d-motor"}},
+                      Text{80, 24, "60", kGreetings},
+                      Text{100, 40, "3.2", {"Vi fra Kelmori Utd. præsenterer"}},
+                      Text{100, 40, "47", {"Rigtige mænd laver selv deres 3d-motor"}},
+                      Text{100, 40, "60", kGreetings}),
+    [](const auto& info) {
+      std::string name = std::to_string(info.param.columns) + "x" +
+                         std::to_string(info.param.rows) + "_from_" + info.param.from;
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
 
 TEST(TerminalRun, EscShowsTheBreakLineAndTheNextKeyEndsWithZero) {
   TerminalPane pane("--terminal --mute");
