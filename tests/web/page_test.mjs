@@ -25,6 +25,17 @@ after(async () => {
   server?.close();
 });
 
+// Waits until `condition` holds in the page. The timeout only ends a hung run, which then
+// fails naming what it waited for.
+async function until(page, condition, ...args) {
+  try {
+    return await page.waitForFunction(condition, hung, ...args);
+  } catch (error) {
+    const given = args.length ? ` (given ${args.map(a => JSON.stringify(a)).join(', ')})` : '';
+    throw new Error(`waited ${hung.timeout / 1000} s for ${condition}${given}: ${error.message}`);
+  }
+}
+
 const status = page => page.evaluate(() => kelmoriTest.status());
 const frame = page => page.evaluate(() => kelmoriTest.frame());
 const fonts = page => page.evaluate(() => [kelmoriTest.font(8), kelmoriTest.font(16)]);
@@ -44,13 +55,13 @@ async function rowsOnceShowing(page, line) {
 
 async function ready(page, query = '') {
   await page.goto(server.url + query);
-  await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', hung);
+  await until(page, () => window.kelmoriTest?.status().phase === 'ready');
 }
 
 // Holds the demo at the first page copy at or after `seconds` of its clock.
 async function holdAt(page, seconds) {
   await page.evaluate(s => kelmoriTest.holdAt(s), seconds);
-  await page.waitForFunction(() => kelmoriTest.status().held, hung);
+  await until(page, () => kelmoriTest.status().held);
   // An animation frame has drawn the held picture on the canvas.
   await animationFrames(page, 2);
 }
@@ -112,7 +123,7 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
   await page.mouse.click(500, 300);
 
   await t.test('the click starts the demo with sound', async () => {
-    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+    await until(page, () => kelmoriTest.status().pageCopies > 0);
     const now = await status(page);
     assert.equal(now.state, 1);
     assert.equal(now.audioState, 'running');
@@ -146,7 +157,7 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
   });
 
   await t.test('the Pause key holds the picture until another key', async () => {
-    await page.waitForFunction(() => kelmoriTest.status().elapsed > 12, hung);
+    await until(page, () => kelmoriTest.status().elapsed > 12);
     await page.keyboard.press('Pause');
     await animationFrames(page, 5);
     const copies = (await status(page)).pageCopies;
@@ -155,13 +166,13 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
     assert.equal((await status(page)).pageCopies, copies);
     assert.deepEqual(await frame(page), held);
     await page.keyboard.press('Space');
-    await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 10, hung, copies);
+    await until(page, c => kelmoriTest.status().pageCopies > c + 10, copies);
   });
 
   await t.test('a hidden tab holds the demo and its tune, then goes on where it was', async () => {
-    await page.waitForFunction(() => kelmoriTest.status().soundPieces > 60, hung);
+    await until(page, () => kelmoriTest.status().soundPieces > 60);
     await setHidden(page, true);
-    await page.waitForFunction(() => kelmoriTest.status().audioState === 'suspended', hung);
+    await until(page, () => kelmoriTest.status().audioState === 'suspended');
     const hidden = await status(page);
     await animationFrames(page, 30);
     const later = await status(page);
@@ -169,7 +180,7 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
     assert.equal(later.soundPieces, hidden.soundPieces);
     const shownAt = await page.evaluate(() => performance.now());
     await setHidden(page, false);
-    await page.waitForFunction(e => kelmoriTest.status().elapsed > e, hung, hidden.elapsed);
+    await until(page, e => kelmoriTest.status().elapsed > e, hidden.elapsed);
     const [now, wall] = await page.evaluate(() => [kelmoriTest.status(), performance.now()]);
     assert.equal(now.audioState, 'running');
     // The clock goes on from where it stood: the hidden time is not made up for (the music
@@ -179,7 +190,7 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
   });
 
   await t.test('the closing screen: the greetings, then the 52 notes at their pitches', async () => {
-    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+    await until(page, () => kelmoriTest.status().state === 2);
     const { pieces, firstSound } = await page.evaluate(() => kelmoriTest.audio());
     const [font8, font16] = await fonts(page);
     // The tune starts with all five lines on the screen.
@@ -223,14 +234,14 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
 
   await t.test('played again, Esc breaks and the next key ends the program', async () => {
     await page.click('#again');
-    await page.waitForFunction(() => kelmoriTest.status().state === 1 &&
-                                     kelmoriTest.status().pageCopies > 10, hung);
+    await until(page, () => kelmoriTest.status().state === 1 &&
+                                     kelmoriTest.status().pageCopies > 10);
     await page.keyboard.press('Escape');
     const text = await rowsOnceShowing(page, '*Break*');
     assert.ok(text.includes('Hit any key to return to system'), text.join('\n'));
     assert.equal((await status(page)).state, 1);
     await page.keyboard.press('KeyX');
-    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+    await until(page, () => kelmoriTest.status().state === 2);
     assert.equal((await status(page)).exitCode, 0);
     assert.equal(await page.$eval('#end', e => e.hidden), false);
     assert.deepEqual(problems, []);
@@ -243,20 +254,20 @@ test('touch: a tap starts the demo and is a key, a long press is the break', asy
   await page.setViewport({ width: 800, height: 600, hasTouch: true });
   await ready(page);
   await page.touchscreen.tap(400, 300);
-  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+  await until(page, () => kelmoriTest.status().pageCopies > 0);
   assert.equal((await status(page)).audioState, 'running');
   await page.keyboard.press('Pause');
   await animationFrames(page, 5);
   const copies = (await status(page)).pageCopies;
   await page.touchscreen.tap(400, 300);
-  await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 10, hung, copies);
+  await until(page, c => kelmoriTest.status().pageCopies > c + 10, copies);
   await page.touchscreen.touchStart(400, 300);
   await rowsOnceShowing(page, '*Break*');
   await page.touchscreen.touchEnd();
   await animationFrames(page, 5);
   assert.equal((await status(page)).state, 1);
   await page.touchscreen.tap(400, 300);
-  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+  await until(page, () => kelmoriTest.status().state === 2);
   assert.equal((await status(page)).exitCode, 0);
   assert.deepEqual(problems, []);
   await close();
@@ -302,7 +313,7 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
   }
 
   await t.test('?t=47 opens on the cube under its caption', async () => {
-    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+    await until(page, () => kelmoriTest.status().pageCopies > 0);
     const first = await status(page);
     assert.ok(first.elapsed >= 47 && first.elapsed < 48, `${first.elapsed} s`);
     const text = await rowsOnceShowing(page, 'Rigtige m\x91nd laver selv deres 3d-motor');
@@ -320,16 +331,23 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
     await page.keyboard.press('Home');
     await positionShowing(/^0:0\d \/ .* title$/);
     await page.keyboard.press('Pause');
-    await page.keyboard.press('ArrowRight');
-    await positionShowing(/^0:0[5-9] \/ .* title$/);
     await animationFrames(page, 5);
-    const paused = await status(page);
+    // The clock goes on through a pause, as the machine's timer does: 5 s on from where it
+    // stood before the key, and no more than the real time the test took between the two.
+    const clock = () => page.evaluate(() => [kelmoriTest.status(), performance.now()]);
+    const [before, beforeWall] = await clock();
+    await page.keyboard.press('ArrowRight');
+    await positionShowing(/^0:\d\d \/ .* title$/);
+    await animationFrames(page, 5);
+    const [paused, pausedWall] = await clock();
     await animationFrames(page, 30);
     const later = await status(page);
     assert.equal(later.pageCopies, paused.pageCopies);
-    assert.ok(paused.elapsed >= 5 && paused.elapsed < 7, `${paused.elapsed} s`);
+    const moved = paused.elapsed - before.elapsed;
+    assert.ok(moved >= 5 - 0.1 && moved <= 5 + (pausedWall - beforeWall) / 1000 + 0.1,
+              `${moved} s on after ${(pausedWall - beforeWall) / 1000} s`);
     await page.keyboard.press('Space');
-    await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 5, hung, paused.pageCopies);
+    await until(page, c => kelmoriTest.status().pageCopies > c + 5, paused.pageCopies);
   });
 
   await t.test('Page Down goes to the next part, Home back to the start', async () => {
@@ -347,14 +365,14 @@ test('after the end a seek key starts the demo from where it asks, another key f
   const { page, problems, close } = await openPage(chromium.browser);
   await ready(page, '?t=69&mute');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+  await until(page, () => kelmoriTest.status().state === 2);
   await page.keyboard.press('ArrowLeft');
-  await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
+  await until(page, () => kelmoriTest.status().state === 1);
   const back = (await status(page)).elapsed;
   assert.ok(back >= 64 && back < 66, `${back} s`);
-  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+  await until(page, () => kelmoriTest.status().state === 2);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
+  await until(page, () => kelmoriTest.status().state === 1);
   const again = (await status(page)).elapsed;
   assert.ok(again >= 69 && again < 70, `${again} s`);
   assert.deepEqual(problems, []);
@@ -375,7 +393,7 @@ test('bad query values: one line each on the start screen, shown as text', async
   assert.match(moment, /^t=99: t needs a moment in seconds .* which lasts \d+\.\d\d s when started at this time of day, not '99'; the start is used$/);
   // The demo starts from its start.
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+  await until(page, () => kelmoriTest.status().pageCopies > 0);
   assert.ok((await status(page)).elapsed < 10);
   assert.equal(await page.$$eval('#notices img', images => images.length), 0);
   assert.deepEqual(problems, []);
@@ -401,7 +419,7 @@ test('without Web Audio and OffscreenCanvas: silent, says so, drawn on the main 
 test('a missing .wasm: a clear message on the page', async () => {
   const { page, problems, close } = await openPage(chromium.browser);
   await page.goto(server.url + 'gone/');
-  await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'failed', hung);
+  await until(page, () => window.kelmoriTest?.status().phase === 'failed');
   assert.equal(await page.$eval('#how', e => e.textContent),
                'The demo could not be loaded: kelmori.wasm (HTTP 404).');
   assert.ok(problems.every(problem => problem.includes('kelmori.wasm') || problem.includes('404')),
