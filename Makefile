@@ -19,8 +19,10 @@ PREFIX ?= /usr/local
 # The WebAssembly builds' own packages, installed only for them.
 WEB_PACKAGES := emscripten
 
-.PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-node test-web \
-        test-sanitize fuzz fuzz-build test-valgrind bench bench-web clean install
+.PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-plain \
+        beside-plain beside-sanitize test-node test-web test-sanitize sanitize-build \
+        test-sanitize-run fuzz fuzz-build test-valgrind deb deb-build test-deb bench bench-web clean \
+        install
 
 all: build
 
@@ -73,15 +75,34 @@ WEB_PORT ?= 8000
 web-serve: web
 	node tools/serve_site.mjs build-web/site $(WEB_PORT)
 
+# Every test. Much of the suite is real time that the window, terminal and page tests wait
+# through with the CPU nearly idle; the builds and the recording under valgrind that later
+# steps need go on beside them at the lowest priority, so that the tests keep the CPU they ask
+# for and those jobs take only what is left. What they print goes to a log in build/, shown
+# when one fails.
 test: build
+	$(MAKE) --no-print-directory -j 2 test-plain beside-plain
+	$(MAKE) --no-print-directory -j 2 test-sanitize-run beside-sanitize
+	$(MAKE) --no-print-directory fuzz
+
+# The native suite, the WebAssembly recorder and the page.
+test-plain: build
 	ctest --preset default -j $(TEST_JOBS)
 	$(MAKE) --no-print-directory test-node
 	$(MAKE) --no-print-directory test-web
-	$(MAKE) --no-print-directory test-deb
-	$(MAKE) --no-print-directory test-sanitize
-	$(MAKE) --no-print-directory fuzz-build
-	@# Both on one core each; the fuzzers run for their time, valgrind for its work.
-	$(MAKE) --no-print-directory -j 2 -O fuzz test-valgrind
+
+# The package's native build (not the page, which test-plain builds) beside test-plain; the rest
+# of the package, lintian and its check beside the sanitized suite.
+beside-plain: build
+	@$(call at-lowest-priority,sanitize-build deb-build)
+
+beside-sanitize: build
+	@$(call at-lowest-priority,fuzz-build test-valgrind test-deb)
+
+# Runs make on the targets at nice 19, their output into build/TARGETS.log.
+at-lowest-priority = log=build/$(subst $(eval) ,-,$(1)).log; echo "make $(1), at the lowest \
+  priority, into $$log"; nice -n 19 $(MAKE) --no-print-directory $(1) > $$log 2>&1 && \
+  echo "make $(1): done" || { cat $$log; echo "make $(1) failed"; exit 1; }
 
 # The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps and
 # one across midnight, every frame's pixels and every sample of audio.wav the same, and one
@@ -96,9 +117,14 @@ test-node: build web-node
 # 70 s of the real-time window with the recorder, pixel for pixel, is left to the plain build:
 # slowed by the sanitizers it misses its moments now and then; the window's other tests run
 # here.
-test-sanitize: deps
+test-sanitize: sanitize-build
+	$(MAKE) --no-print-directory test-sanitize-run
+
+sanitize-build: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS) --target kelmori kelmori_video kelmori_tests
+
+test-sanitize-run:
 	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS) -E '^WindowRun\.WholeRun'
 
 # One whole recording of the demo on virtual time under valgrind's memcheck (about a minute):
@@ -152,13 +178,16 @@ install: build
 DEB_PACKAGES := dpkg-dev file lintian
 VERSION := $(shell grep -o 'kelmori VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 DEB := kelmori_$(VERSION)_amd64.deb
-deb: deps web
-	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
-	cmake --preset deb
-	cmake --build --preset deb -j $(JOBS)
+deb: deps web deb-build
 	cd build-deb && cpack -G DEB
 	cp build-deb/$(DEB) $(DEB)
 	lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed $(DEB)
+
+# The package's native build, in build-deb/.
+deb-build: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
+	cmake --preset deb
+	cmake --build --preset deb -j $(JOBS)
 
 # The package built and its contents checked: every file in place, the dependencies, and the
 # program in it recording a picture.
