@@ -111,9 +111,10 @@ test-node: build web-node
 	tests/node/compare_with_native.sh build build-web 60 30
 
 # The whole test suite and a whole recording of the demo under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in build-sanitize/ (at -O1, as AddressSanitizer advises: a
-# quarter of the time at -O0, and every check still made): any report fails the run. Only
-# the program, its video module and the tests are built there. The one test that compares
+# UndefinedBehaviorSanitizer, in build-sanitize/ (at -O1, as AddressSanitizer advises: half
+# the time at -O0 and every check still made; with line tables only, -g1, which is what a
+# report's stack needs): any report fails the run. Only the program, its video module and the
+# tests are built there. The one test that compares
 # 70 s of the real-time window with the recorder, pixel for pixel, is left to the plain build:
 # slowed by the sanitizers it misses its moments now and then; the window's other tests run
 # here.
