@@ -1,6 +1,5 @@
 #include "host/session/native_session.h"
 
-#include "host/session/first_frame_log.h"
 #include "host/session/program_thread.h"
 
 namespace kelmori {
@@ -42,7 +41,6 @@ int NativeSession::play(NativeHost& host) {
       if (armed) session.close();
     }
   } close_on_unwind{m_session};
-  FirstFrameLog first_frame_log;
   bool closed = false;
   auto due = std::chrono::steady_clock::now();
   while (!program.ended()) {
@@ -65,7 +63,7 @@ int NativeSession::play(NativeHost& host) {
     if (host.ready()) {
       const bool changed = m_session.update(now);
       host.present(m_session, changed);
-      if (m_session.view().new_picture) first_frame_log.presented();
+      if (m_session.view().new_picture) m_first_frame_log.presented();
     }
     due = host.next_present(due, now);
   }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "host/command_line/options.h"
+#include "host/session/first_frame_log.h"
 #include "host/session/holdable_clock.h"
 #include "host/session/job_control.h"
 #include "host/session/real_time_session.h"
@@ -64,6 +65,9 @@ class NativeSession {
   RealTimeSession& session() { return m_session; }
   // Whether the tune is heard through a device.
   bool audible() { return m_sound.audible(); }
+  // Why the tune could not be heard, where the sound device was opened beside the first
+  // picture and this was not said at once; empty where there is nothing to say.
+  std::string sound_notice() { return m_sound.notice(); }
   void set_refresh_rate(int hz) { m_session.machine().set_refresh_rate(hz); }
   JobControl& jobs() { return m_jobs; }
 
@@ -72,6 +76,8 @@ class NativeSession {
   void stop(NativeHost& host);
 
   InterruptGuard m_interrupts;
+  // Before the sound, whose device may be opened beside the first picture.
+  FirstFrameLog m_first_frame_log;
   JobControl m_jobs;
   HoldableClock m_clock;
   ThreadSleep m_sleep{[this] { return m_clock.now(); }};

@@ -10,7 +10,8 @@
 namespace kelmori {
 
 SoundOutput::SoundOutput(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive,
-                         SoundOpening opening) {
+                         SoundOpening opening)
+    : m_when(opening) {
   if (!mute) {
     // The host handles SIGINT, SIGTERM and SIGHUP itself; SDL would turn them into a quit
     // event that a host without SDL's events never reads.
@@ -29,7 +30,12 @@ void SoundOutput::open(bool mute, const ToneSettings& tone, TickClock& clock, Mu
       SilencedStderr quiet;
       m_audio.emplace(tone, drive);
     } catch (const std::runtime_error& error) {
-      std::fprintf(stderr, "kelmori: no sound (%s); the demo plays silently\n", error.what());
+      if (m_when == SoundOpening::Before) {
+        std::fprintf(stderr, "kelmori: no sound (%s); the demo plays silently\n", error.what());
+      } else {
+        m_notice =
+            std::string("kelmori: no sound (") + error.what() + "); the demo played silently";
+      }
     }
   }
   if (!m_audio) m_silent.emplace(clock, drive);
@@ -53,6 +59,11 @@ bool SoundOutput::audible() {
 void SoundOutput::stop() {
   settle();
   if (m_audio) m_audio->stop();
+}
+
+std::string SoundOutput::notice() {
+  settle();
+  return m_notice;
 }
 
 void SoundOutput::hold(bool on) {

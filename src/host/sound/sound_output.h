@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "host/sound/music_drive.h"
@@ -18,8 +19,10 @@ enum class SoundOpening { Before, Beside };
 // The sound of a real-time host: the tune through SDL's default sound device, its music tick
 // counted on the device's samples; muted, or where there is no device, the music tick on the
 // steady clock, so the tune still takes its time. A missing device is said in one line on
-// stderr; the sound libraries' own messages are kept off it. Until the device is open nothing
-// ticks the music: a tune that starts meanwhile waits for it.
+// stderr, at once where it is opened before the first picture, else by notice() for the host
+// to say when it can (a terminal's screen is the host's own meanwhile); the sound libraries'
+// own messages are kept off it. Until the device is open nothing ticks the music: a tune that
+// starts meanwhile waits for it.
 class SoundOutput {
  public:
   SoundOutput(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive,
@@ -35,6 +38,9 @@ class SoundOutput {
   // While held the device plays silence and asks for no samples, so the tune and its ticks
   // stand still; released, it goes on from the same sample.
   void hold(bool on);
+  // The line that says why nothing is heard, when the device was opened beside the host's
+  // first picture and there was none; empty otherwise.
+  std::string notice();
 
  private:
   void open(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive);
@@ -43,6 +49,8 @@ class SoundOutput {
 
   std::optional<SdlAudio> m_audio;
   std::optional<SilentTicker> m_silent;
+  SoundOpening m_when;
+  std::string m_notice;
   std::thread m_opening;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -154,6 +155,7 @@ class TerminalHost : public NativeHost {
     if (!m_dirty) return;
     const SessionView& view = session.view();
     const bool have_picture = view.picture.pixels != nullptr;
+    m_shown_picture = m_shown_picture || have_picture;
     if (m_pixels) {
       const auto now = steady_clock::now();
       if (now < m_pixels_due) return;
@@ -181,8 +183,9 @@ class TerminalHost : public NativeHost {
   }
 
   TimePoint next_present(TimePoint due, TimePoint now) override {
-    // With --fps max the next picture goes as soon as the terminal has taken this one.
-    if (m_fps_max && !m_writer.idle()) return now + milliseconds(2);
+    // The program's first picture goes as soon as there is one; with --fps max every next
+    // one as soon as the terminal has taken the last.
+    if (!m_shown_picture || (m_fps_max && !m_writer.idle())) return now + milliseconds(1);
     return std::max(due + nanoseconds(1'000'000'000 / m_present_hz), now);
   }
 
@@ -227,6 +230,7 @@ class TerminalHost : public NativeHost {
   TerminalSize m_size;
   CellRect m_where;
   bool m_dirty = true;
+  bool m_shown_picture = false;  // the program's first picture has gone out
   std::string m_out;
 };
 
@@ -250,6 +254,15 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
   // to be found missing.
   NativeSession native(options, terminal_pacing(options), std::move(start), SoundOpening::Beside);
   native.set_refresh_rate(kSlowestTerminalHz);
+  // Said once the terminal is given back, however the run ends: on its screen it would be
+  // drawn over the picture.
+  struct SayNotice {
+    NativeSession& native;
+    ~SayNotice() {
+      const std::string notice = native.sound_notice();
+      if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+    }
+  } say_notice{native};
   TerminalSession terminal;
   run_on_second_signal(&restore_terminal_in_signal_handler);
   struct Forget {
