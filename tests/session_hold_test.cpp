@@ -6,10 +6,14 @@
 #include <chrono>
 #include <thread>
 
+#include <signal.h>
+
 #include "host/session/holdable_clock.h"
 #include "host/session/real_time_machine.h"
 #include "host/session/thread_sleep.h"
 #include "runtime/timing.h"
+#include "terminal_pane.h"
+#include "window_harness.h"
 
 namespace kelmori {
 namespace {
@@ -85,6 +89,41 @@ TEST(HoldableClock, WaitsOnAClockBehindTheSteadyOneSleepTheirTimeWithoutSpinning
   program.join();
   EXPECT_GE(machine.system_ticks(), from + 2);
   EXPECT_LT(sleep.count.load(), 20);
+}
+
+// The window run from a shell with job control: `kill -TSTP` stops it as a job, `fg` takes it
+// on from where it stopped.
+TEST(WindowStop, StopsAsAJobAndGoesOnAfterFg) {
+  using testing::PaneScreen;
+  testing::VirtualDisplay display;
+  testing::TerminalPane pane(testing::TerminalPane::InAShell{},
+                             "--mute --from 6.1 --window 640x480", 100, 40,
+                             {{"DISPLAY", display.name()}});
+  std::optional<unsigned long> window;
+  // The title's sixth second, brown, and its seventh, light grey, seen in the picture's middle.
+  const auto title_colour = [&]() -> std::optional<Rgb> {
+    if (!window) window = display.find_window("Kelmori");
+    if (!window) return std::nullopt;
+    const std::optional<testing::Screenshot> shot = display.grab(*window);
+    if (!shot || shot->width < 100) return std::nullopt;
+    return shot->at(shot->width / 2, shot->height / 2);
+  };
+  const auto sixth_or_seventh = [&] {
+    const std::optional<Rgb> colour = title_colour();
+    return colour && (*colour == kPalette[6] || *colour == kPalette[7]);
+  };
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen&) { return sixth_or_seventh(); }))
+      << pane.last_screen();
+  const std::optional<int> pid = pane.program_pid();
+  ASSERT_TRUE(pid);
+  kill(*pid, SIGTSTP);
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen&) { return pane.program_stopped(); }))
+      << pane.last_screen();
+  pane.type_line("fg");
+  EXPECT_TRUE(pane.wait_for([&](const PaneScreen&) { return !pane.program_stopped(); }));
+  EXPECT_TRUE(sixth_or_seventh());
+  display.close(*window);
+  EXPECT_EQ(pane.wait_for_exit(), 0);
 }
 
 }  // namespace

@@ -72,6 +72,13 @@ void apply_sgr(const std::string& params, int& fg, int& bg) {
   }
 }
 
+// An env(1) command line: no display, but for what `env` sets.
+std::string environment_of(const std::map<std::string, std::string>& env) {
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY";
+  for (const auto& [key, value] : env) command += " " + key + "=" + quoted(value);
+  return command;
+}
+
 }  // namespace
 
 std::string PaneScreen::text(int y) const {
@@ -139,8 +146,7 @@ TerminalPane::TerminalPane(const std::string& arguments, int columns, int rows,
   std::filesystem::create_directories(m_folder);
   m_socket = "kelmori-test-" + std::to_string(getpid()) + "-" + name;
   const std::string f = m_folder.string();
-  std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY";
-  for (const auto& [key, value] : env) environment += " " + key + "=" + quoted(value);
+  const std::string environment = environment_of(env);
   const std::string script = "stty -g > " + f + "/stty-before; " + environment + " " +
                              KELMORI_BINARY + " " + arguments + " 2> " + f + "/stderr; echo $? > " +
                              f + "/status.part; stty -g > " + f + "/stty-after; mv " + f +
@@ -151,7 +157,8 @@ TerminalPane::TerminalPane(const std::string& arguments, int columns, int rows,
        quoted("sh -c " + quoted(script)));
 }
 
-TerminalPane::TerminalPane(InAShell, const std::string& arguments, int columns, int rows)
+TerminalPane::TerminalPane(InAShell, const std::string& arguments, int columns, int rows,
+                           const std::map<std::string, std::string>& env)
     : m_in_a_shell(true), m_columns(columns), m_rows(rows) {
   static int count = 0;
   const std::string name = "shell-pane-" + std::to_string(++count);
@@ -160,7 +167,7 @@ TerminalPane::TerminalPane(InAShell, const std::string& arguments, int columns, 
   m_socket = "kelmori-test-" + std::to_string(getpid()) + "-" + name;
   tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
        " -e TERM=xterm-256color -e COLORTERM=truecolor -e LANG=C.UTF-8 -e PS1='$ ' " +
-       quoted("env -u DISPLAY -u WAYLAND_DISPLAY bash --norc --noprofile -i"));
+       quoted(environment_of(env) + " bash --norc --noprofile -i"));
   const std::string f = m_folder.string();
   type_line("stty -g > " + f + "/stty-before.part; mv " + f + "/stty-before.part " + f +
             "/stty-before");

@@ -45,7 +45,8 @@ class TerminalPane {
   // `stty -g` before, its exit status and `stty -g` after are taken by commands typed at the
   // prompt (wait_for_exit() types them once the program has ended).
   struct InAShell {};
-  TerminalPane(InAShell, const std::string& arguments, int columns = 100, int rows = 40);
+  TerminalPane(InAShell, const std::string& arguments, int columns = 100, int rows = 40,
+               const std::map<std::string, std::string>& env = {});
   ~TerminalPane();
   TerminalPane(const TerminalPane&) = delete;
   TerminalPane& operator=(const TerminalPane&) = delete;

@@ -106,7 +106,6 @@ class TerminalHost : public NativeHost {
         m_writer(writer),
         m_jobs(jobs),
         m_present_hz(fps_max ? kMostPresentHz : kPresentHz),
-        m_fps_max(fps_max),
         m_symbols(graphics),
         m_painter(graphics.colours) {
     if (graphics.pixels != TerminalGraphics::Pixels::Symbols) {
@@ -183,9 +182,9 @@ class TerminalHost : public NativeHost {
   }
 
   TimePoint next_present(TimePoint due, TimePoint now) override {
-    // The program's first picture goes as soon as there is one; with --fps max every next
-    // one as soon as the terminal has taken the last.
-    if (!m_shown_picture || (m_fps_max && !m_writer.idle())) return now + milliseconds(1);
+    // The program's first picture goes as soon as there is one. A present the terminal is not
+    // ready for (still taking the last picture) is tried again at the next.
+    if (!m_shown_picture) return now + milliseconds(1);
     return std::max(due + nanoseconds(1'000'000'000 / m_present_hz), now);
   }
 
@@ -217,7 +216,6 @@ class TerminalHost : public NativeHost {
   TerminalWriter& m_writer;
   JobControl& m_jobs;
   const int m_present_hz;
-  const bool m_fps_max;
   TerminalInput m_input;
   std::vector<TerminalKey> m_keys;
   bool m_hung_up = false;
