@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Draws a tmux pane, as `tmux capture-pane -e -p` gives it, into a PNG: each cell 8x16
-pixels, the block, quadrant and braille symbols that the terminal host uses drawn as their
-shapes, in the cells' colours. Usage: pane_picture.py CAPTURE COLUMNS ROWS OUT.png"""
+pixels, the block, quadrant, box-drawing and braille symbols that the terminal host uses drawn
+as their shapes, text in the demo's own 8x16 font (read from src/runtime/font_8x16.cpp), in the
+cells' colours. Usage: pane_picture.py CAPTURE COLUMNS ROWS OUT.png"""
+import os
 import re
 import struct
 import sys
+import unicodedata
 import zlib
 
 W, H = 8, 16
@@ -43,9 +46,49 @@ def parse(capture, columns, rows):
     return cells
 
 
+def read_font():
+    """The demo's 8x16 glyphs by Unicode character, through code page 865."""
+    source = os.path.join(os.path.dirname(__file__), "..", "src", "runtime", "font_8x16.cpp")
+    glyphs = {}
+    rows = re.findall(r"\{((?:0x[0-9A-F]{2}, ){15}0x[0-9A-F]{2})\},  // 0x([0-9A-F]{2})", open(source).read())
+    for bits, byte in rows:
+        code = int(byte, 16)
+        if 0x20 <= code < 0x7F or code >= 0x80:
+            glyphs.setdefault(bytes([code]).decode("cp865"), [int(b, 16) for b in bits.split(", ")])
+    return glyphs
+
+
+FONT = read_font()
+
+
+def box_line(name, px, py):
+    """Whether pixel (px, py) lies on the lines of a box-drawing character named `name`."""
+    width = 1 if "HEAVY" in name else 0
+    if "DIAGONAL" in name:
+        fx, fy = (px + 0.5) / W, (py + 0.5) / H
+        rising = abs(fx - (1 - fy)) < 0.12
+        falling = abs(fx - fy) < 0.12
+        return (("UPPER RIGHT TO LOWER LEFT" in name or "CROSS" in name) and rising) or (
+            ("UPPER LEFT TO LOWER RIGHT" in name or "CROSS" in name) and falling)
+    words = name.replace("BOX DRAWINGS ", "").split()
+    ways = set(w for w in words if w in ("UP", "DOWN", "LEFT", "RIGHT"))
+    if "HORIZONTAL" in words:
+        ways |= {"LEFT", "RIGHT"}
+    if "VERTICAL" in words:
+        ways |= {"UP", "DOWN"}
+    on_row = abs(py - H // 2) <= width
+    on_column = abs(px - W // 2) <= width
+    return (("LEFT" in ways and on_row and px <= W // 2) or ("RIGHT" in ways and on_row and px >= W // 2)
+            or ("UP" in ways and on_column and py <= H // 2) or ("DOWN" in ways and on_column and py >= H // 2))
+
+
 def covered(ch, px, py):
     """Whether pixel (px, py) of a cell shows the symbol's foreground."""
     c = ord(ch)
+    if ch in FONT:
+        return FONT[ch][py] >> (7 - px) & 1 == 1
+    if 0x2500 <= c <= 0x257F:
+        return box_line(unicodedata.name(ch), px, py)
     if c == 0x2580:
         return py < H // 2
     if 0x2581 <= c <= 0x2588:
