@@ -157,6 +157,48 @@ INSTANTIATE_TEST_SUITE_P(FromTheStartOrAPartsCheckpoint, Timeline, ::testing::Bo
                            return info.param ? "FromCheckpoints" : "FromTheStart";
                          });
 
+// Real time on which a second has gone by since the hand-over; its frames go on until
+// `frames_stop`, so that a pause the seek carries over can begin.
+class RunningRealTime : public StillRealTime {
+ public:
+  std::int64_t now() override { return StillRealTime::now() + counts(1.0); }
+  void show(const FrameView& view, bool page_copy) override {
+    shown.assign(view.pixels, view.pixels + view.width * view.height);
+    if (page_copy && frames_stop) throw Stop{};
+  }
+  bool frames_stop = false;
+};
+
+TEST(Timeline, ASeekArrivesPausedOrPlayingAsAskedAndAPauseHoldsThePosition) {
+  // A moment amid a part's frames, and one in the closing screen's first pause, where the
+  // program waits with its picture on view.
+  for (const double moment : {30.03, 56.2}) {
+    SCOPED_TRACE(moment);
+    const std::size_t frame = static_cast<std::size_t>(counts(moment) * 60 / kTimerHz);
+    const std::int64_t frame_start = (frame * kTimerHz + 59) / 60;
+    RunningRealTime real;
+    TimelineMachine timeline(real, with_checkpoints(0));
+    using Arrival = TimelineMachine::Arrival;
+
+    // Held: paused at the moment's frame, and the position stays there as the clock runs on.
+    timeline.seek(counts(moment), Arrival::Hold);
+    EXPECT_TRUE(timeline.paused()) << "paused once the seek arrives";
+    EXPECT_THROW(timeline.run(title_sequence), Stop);
+    EXPECT_EQ(real.shown, recording().frames.at(frame));
+    EXPECT_TRUE(timeline.paused());
+    EXPECT_EQ(timeline.position(), frame_start);
+    EXPECT_EQ(real.now(), frame_start + counts(1.0));
+
+    // Played: from the same moment on, the position the clock's.
+    real.frames_stop = true;
+    timeline.seek(counts(moment), Arrival::Play);
+    EXPECT_FALSE(timeline.paused());
+    EXPECT_THROW(timeline.run(title_sequence), Stop);
+    EXPECT_FALSE(timeline.paused());
+    EXPECT_EQ(timeline.position(), real.now());
+  }
+}
+
 TEST(PartCheckpoints, OneAtEveryPartsStartAndSmall) {
   const DemoTimeline survey = survey_timeline(test_settings());
   ASSERT_TRUE(survey.checkpoints);

@@ -168,6 +168,27 @@ void VirtualDisplay::close(unsigned long window) {
   XSync(x, False);
 }
 
+void VirtualDisplay::move_pointer(unsigned long window, int x, int y) {
+  ::Display* x11 = connection(m_x);
+  int root_x = 0, root_y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(x11, window, DefaultRootWindow(x11), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(x11, DefaultScreen(x11), root_x, root_y, 0);
+  XSync(x11, False);
+}
+
+void VirtualDisplay::press_button(bool down) {
+  ::Display* x11 = connection(m_x);
+  XTestFakeButtonEvent(x11, 1, down ? True : False, 0);
+  XSync(x11, False);
+}
+
+void VirtualDisplay::click(unsigned long window, int x, int y) {
+  move_pointer(window, x, y);
+  press_button(true);
+  press_button(false);
+}
+
 Program::Program(const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& env, const std::string& stderr_path)
     : m_stderr_path(stderr_path) {

@@ -46,6 +46,12 @@ class VirtualDisplay {
   void press(unsigned long window, const std::vector<std::string>& keys);
   // Asks the window to close, as a window manager's close button does.
   void close(unsigned long window);
+  // Moves the mouse pointer to `x`, `y` of the window.
+  void move_pointer(unsigned long window, int x, int y);
+  // The left mouse button goes down or up where the pointer is.
+  void press_button(bool down);
+  // A click at `x`, `y` of the window: there, down and up.
+  void click(unsigned long window, int x, int y);
 
  private:
   pid_t m_server = -1;

@@ -45,6 +45,13 @@ PictureLayout layout_picture(int out_w, int out_h, int width, int height, int as
   return layout;
 }
 
+PicturePoint picture_point(const PictureLayout& layout, int width, int height, int out_x,
+                           int out_y) {
+  const PixelRect& p = layout.picture;
+  if (p.w <= 0 || p.h <= 0) return {};
+  return {(out_x + 0.5 - p.x) * width / p.w, (out_y + 0.5 - p.y) * height / p.h};
+}
+
 WindowSize default_window_size(int usable_w, int usable_h) {
   // Room for the title bar and frame that the desktop adds around the window.
   constexpr int kFrame = 64;

@@ -33,6 +33,17 @@ struct PictureLayout {
 PictureLayout layout_picture(int out_w, int out_h, int width, int height, int aspect_x,
                              int aspect_y, PictureFit fit, int max_texture = 8192);
 
+// A point of a picture in its native pixels, fractional: (0, 0) is its top left corner and
+// (width, height) its bottom right; a point of the output beside the picture lies outside those.
+struct PicturePoint {
+  double x = 0, y = 0;
+};
+
+// Where the centre of output pixel `out_x`, `out_y` falls on a picture `width` x `height` laid
+// out by `layout`: where a pointer over the window points on the picture.
+PicturePoint picture_point(const PictureLayout& layout, int width, int height, int out_x,
+                           int out_y);
+
 struct WindowSize {
   int w = 0, h = 0;
   friend bool operator==(const WindowSize&, const WindowSize&) = default;

@@ -2,12 +2,15 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/session/bar_overlay.h"
 #include "host/session/host_key.h"
 #include "host/session/key_action.h"
 #include "host/session/real_time_machine.h"
+#include "host/session/timeline_bar.h"
 #include "host/timeline/demo_timeline.h"
 #include "host/timeline/position_overlay.h"
 #include "host/timeline/timeline_machine.h"
@@ -31,9 +34,12 @@ struct SessionSettings {
 
 // What a host shows: the demo's newest picture and what goes over it.
 struct SessionView {
-  FrameView picture;     // none (pixels null) before the program's first
-  std::string position;  // after a seek, where the demo stands ("0:47 / 1:10  cube")
-  std::string message;   // the program's message and its prompt, while it shows one
+  FrameView picture;        // none (pixels null) before the program's first
+  std::string position;     // after a seek, where the demo stands ("0:47 / 1:10  cube")
+  std::int64_t moment = 0;  // where the demo stands, in timer counts, while `position` shows
+  // The timeline bar, for a host that draws one; hidden (level 0) while it does not show.
+  BarLook bar{.level = 0};
+  std::string message;  // the program's message and its prompt, while it shows one
   bool new_picture = false;
 };
 
@@ -54,8 +60,21 @@ class RealTimeSession {
   // An action a host made itself (a page's button, a gesture).
   void act(const KeyAction& action);
   // From the host's timeline bar: the demo goes to `counts` of its time (kept within the run).
-  // Seeks that come faster than they finish are coalesced: the newest moment wins.
-  void seek_to(std::int64_t counts);
+  // Seeks that come faster than they finish are coalesced: the newest moment wins. `arrival`
+  // says whether the demo is paused there.
+  void seek_to(std::int64_t counts,
+               TimelineMachine::Arrival arrival = TimelineMachine::Arrival::Keep);
+
+  // From the host's pointer, where it is on the timeline bar the host draws. A move shows the
+  // bar; a press on it while it shows goes to the moment there and holds the demo, paused,
+  // while the pointer drags it from moment to moment; the release goes to the last one and
+  // plays on from there (or stays paused, if the demo was when the drag began).
+  using TimePoint = std::chrono::steady_clock::time_point;
+  void pointer_moved(const BarPoint& at, TimePoint now);
+  void pointer_pressed(const BarPoint& at, TimePoint now);
+  void pointer_released(const BarPoint& at, TimePoint now);
+  // The pointer left the host's picture: no part is under it.
+  void pointer_left();
   // The moment the demo stands at, or the one a seek under way goes to.
   std::int64_t position() { return m_timeline.position(); }
   // Whether a key asked the program to end at once.
@@ -68,16 +87,26 @@ class RealTimeSession {
   // The view's picture with the position line over it, in the machine's own font (the
   // picture itself while there is none), drawn over a copy, never the demo's pages.
   FrameView picture_with_position();
+  // The same with the timeline bar over it while it shows, in place of the position line.
+  FrameView picture_with_bar();
+  // The position as a text bar `columns` wide ("0:47 [=======|----] 1:10 cube"), while the
+  // position line shows; empty otherwise.
+  std::string position_bar(int columns) const;
 
   // The host closes: the program ends at its next call.
   void close() { m_machine.close(); }
 
   const DemoTimeline& demo() { return m_survey.get(); }
+  // Whether the survey is made, so that demo() does not wait.
+  bool demo_ready() const;
   RealTimeMachine& machine() { return m_machine; }
   TimelineMachine& timeline() { return m_timeline; }
 
  private:
   void seek(SeekKey key);
+  // A drag of the bar goes to `along` it, unless it is there already (`again`: even then).
+  void drag_to(double along, TimelineMachine::Arrival arrival, bool again);
+  BarLook bar_look(TimePoint now);
 
   RealTimeMachine m_machine;
   TimelineMachine m_timeline;
@@ -85,8 +114,17 @@ class RealTimeSession {
   PositionLineTimer m_position_line;
   bool m_quit = false;
 
+  BarVisibility m_bar;
+  std::optional<BarPoint> m_pointer;  // where the pointer is over the bar, if it is
+  struct Drag {
+    bool resume_paused = false;  // the demo was paused when the drag began
+    std::int64_t target = -1;    // the moment it went to last
+  };
+  std::optional<Drag> m_drag;
+
   std::vector<std::uint8_t> m_pixels;
   std::vector<std::uint8_t> m_with_line;
+  std::vector<std::uint8_t> m_with_bar;
   SessionView m_view;
 };
 

@@ -167,8 +167,10 @@ class TerminalHost : public NativeHost {
         m_pixels_due = now + nanoseconds((m_out.size() - before) * 1'000'000'000 / m_pixel_rate);
       }
     } else {
-      // In symbols the position goes on the bottom line as text, as the break message does.
-      const std::string& line = view.message.empty() ? view.position : view.message;
+      // In symbols the position goes on the bottom line as a text bar, as the break message
+      // does.
+      const std::string line =
+          view.message.empty() ? session.position_bar(size.columns) : view.message;
       if (have_picture) {
         const SymbolScreen::Drawn drawn = m_symbols.draw(view.picture, size, m_where);
         m_painter.compose(size.columns, size.rows, drawn.cells, drawn.where, line);

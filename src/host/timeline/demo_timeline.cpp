@@ -15,6 +15,13 @@ constexpr std::int64_t kSeekStep = 5 * kTimerHz;
 // previous-track key does.
 constexpr std::int64_t kJustBegun = 2 * kTimerHz;
 
+std::string minutes_and_seconds(std::int64_t seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+  return text;
+}
+
 // Every part opens by selecting its screen mode, which puts the page on view outside the
 // frame loop: a part begins at the first picture shown other than by a page copy after the
 // frames of the part before.
@@ -132,16 +139,17 @@ std::optional<std::int64_t> seek_target(SeekKey key, std::int64_t now,
   return std::nullopt;
 }
 
+std::string moment_text(std::int64_t now, const DemoTimeline& timeline) {
+  return minutes_and_seconds(std::clamp<std::int64_t>(now, 0, timeline.length) / kTimerHz);
+}
+
+std::string length_text(const DemoTimeline& timeline) {
+  return minutes_and_seconds((timeline.length + kTimerHz / 2) / kTimerHz);
+}
+
 std::string position_text(std::int64_t now, const DemoTimeline& timeline) {
-  const auto clock = [](std::int64_t seconds) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-    return std::string(text);
-  };
-  const std::int64_t at = std::clamp<std::int64_t>(now, 0, timeline.length) / kTimerHz;
-  const std::int64_t length = (timeline.length + kTimerHz / 2) / kTimerHz;
-  return clock(at) + " / " + clock(length) + "  " + part_name(timeline.part_at(now));
+  return moment_text(now, timeline) + " / " + length_text(timeline) + "  " +
+         part_name(timeline.part_at(now));
 }
 
 }  // namespace kelmori

@@ -68,5 +68,9 @@ std::optional<std::int64_t> seek_target(SeekKey key, std::int64_t now,
 
 // "0:47 / 1:10  cube": the moment, the run's length and the part.
 std::string position_text(std::int64_t now, const DemoTimeline& timeline);
+// Its pieces: "0:47", the whole seconds of the moment within the run; "1:10", the run's length
+// to the nearest second.
+std::string moment_text(std::int64_t now, const DemoTimeline& timeline);
+std::string length_text(const DemoTimeline& timeline);
 
 }  // namespace kelmori

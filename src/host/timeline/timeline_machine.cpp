@@ -46,15 +46,19 @@ int TimelineMachine::run(const std::function<void(Runtime&)>& program) {
 
 void TimelineMachine::begin_run() {
   std::optional<std::int64_t> requested;
+  Arrival arrival = Arrival::Keep;
   {
     std::lock_guard lock(m_mutex);
     requested.swap(m_requested);
+    arrival = m_requested_arrival;
     m_seeking = false;
   }
   m_player = nullptr;
-  m_pause_pending = m_pause_at_arrival;
+  m_pause_pending = arrival == Arrival::Hold || (arrival == Arrival::Keep && m_pause_at_arrival);
   m_pause_at_arrival = false;
-  m_paused = m_inject_pause = m_frame_due = false;
+  m_arrives_paused = m_pause_pending;
+  set_paused(false);
+  m_inject_pause = m_frame_due = false;
   m_begin_at = nullptr;
   if (!requested) {
     m_virtual.reset();
@@ -78,10 +82,11 @@ void TimelineMachine::begin_run() {
   }
 }
 
-void TimelineMachine::seek(std::int64_t counts) {
+void TimelineMachine::seek(std::int64_t counts, Arrival arrival) {
   {
     std::lock_guard lock(m_mutex);
     m_requested = std::max<std::int64_t>(counts, 0);
+    m_requested_arrival = arrival;
     m_heading = *m_requested;
     m_seeking = true;
   }
@@ -90,7 +95,18 @@ void TimelineMachine::seek(std::int64_t counts) {
 
 std::int64_t TimelineMachine::position() {
   if (m_seeking || !m_on_real_time) return m_heading;
-  return m_real.now();
+  const std::int64_t paused_at = m_paused_at;
+  return paused_at >= 0 ? paused_at : m_real.now();
+}
+
+bool TimelineMachine::paused() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_requested && m_requested_arrival != Arrival::Keep) {
+      return m_requested_arrival == Arrival::Hold;
+    }
+  }
+  return m_arrives_paused || m_paused_at >= 0;
 }
 
 void TimelineMachine::throw_if_seeking() {
@@ -116,6 +132,7 @@ void TimelineMachine::hand_over(bool in_wait) {
                  .music = m_player});
   m_frame_due = !in_wait;
   m_virtual.reset();
+  m_arrived_at = now;
   m_on_real_time = true;
   ++m_arrivals;
 }
@@ -129,9 +146,20 @@ bool TimelineMachine::take_pending_pause() {
 
 Control TimelineMachine::track_pause(Control control) {
   // The runtime's pause ends at the next control request or key; a pause request starts it.
-  const bool was_paused = m_paused;
-  m_paused = control == Control::Pause && !was_paused;
+  set_paused(control == Control::Pause && !m_paused);
   return control;
+}
+
+void TimelineMachine::set_paused(bool paused) {
+  if (paused && !m_paused) {
+    // A pause a seek carried over holds the picture of the moment it went to; one the key
+    // begins, the picture on view now.
+    m_paused_at = m_inject_pause ? m_arrived_at : m_virtual ? m_virtual->now() : m_real.now();
+    m_arrives_paused = false;
+  } else if (!paused) {
+    m_paused_at = -1;
+  }
+  m_paused = paused;
 }
 
 std::int64_t TimelineMachine::system_ticks() {
@@ -143,8 +171,9 @@ Control TimelineMachine::take_control() {
   throw_if_seeking();
   if (m_virtual && m_virtual->now() >= m_target) hand_over(false);
   if (m_inject_pause) {
+    const Control control = track_pause(Control::Pause);
     m_inject_pause = false;
-    return track_pause(Control::Pause);
+    return control;
   }
   if (m_virtual) return track_pause(m_virtual->take_control());
   const Control control = m_real.take_control();
@@ -173,7 +202,7 @@ Woken TimelineMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   throw_if_seeking();
   if (m_virtual) {
     if (const auto woken = m_virtual->wait_until(done, wake, m_target)) {
-      if (*woken == Woken::Key) m_paused = false;
+      if (*woken == Woken::Key) set_paused(false);
       return *woken;
     }
     hand_over(true);
@@ -184,7 +213,7 @@ Woken TimelineMachine::wait(const std::function<bool()>& done, WakeOn wake) {
   const auto done_or_seeking = [&] { return m_seeking || done(); };
   const Woken woken = m_real.wait(done_or_seeking, wake);
   throw_if_seeking();
-  if (woken == Woken::Key) m_paused = false;
+  if (woken == Woken::Key) set_paused(false);
   return woken;
 }
 

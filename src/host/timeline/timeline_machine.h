@@ -45,11 +45,21 @@ class TimelineMachine : public Machine {
   // checkpoints must be of the same program (the demo's).
   int run(const std::function<void(Runtime&)>& program);
 
+  // Whether the demo is paused when a seek arrives.
+  enum class Arrival {
+    Keep,  // paused if it was when the seek was asked (a seek key)
+    Hold,  // paused at the new moment (a timeline bar being dragged)
+    Play,  // playing on from the new moment (a timeline bar let go)
+  };
   // From any thread: the demo goes to `counts` of its time. The program's thread leaves the
   // run in progress at its next call and starts again.
-  void seek(std::int64_t counts);
-  // From any thread: the moment the demo stands at, or the one a seek under way goes to.
+  void seek(std::int64_t counts, Arrival arrival = Arrival::Keep);
+  // From any thread: the moment the demo stands at, or the one a seek under way goes to. While
+  // the pause key holds the demo it is where the pause began: the clock runs on meanwhile, as
+  // the machine's clock did, but the picture on view is of that moment.
   std::int64_t position();
+  // From any thread: whether the demo is paused, or will be once the seek under way arrives.
+  bool paused();
   // From any thread: how many runs have reached real time; a host watches it to tell that a
   // seek has arrived.
   std::uint64_t arrivals() const { return m_arrivals.load(); }
@@ -78,6 +88,7 @@ class TimelineMachine : public Machine {
   // program next spends time, once the picture of the new moment is on view.
   bool take_pending_pause();
   Control track_pause(Control control);
+  void set_paused(bool paused);
 
   SeekableMachine& m_real;
   const int m_fps;
@@ -101,10 +112,16 @@ class TimelineMachine : public Machine {
 
   std::mutex m_mutex;
   std::optional<std::int64_t> m_requested;  // the latest seek not yet begun
+  Arrival m_requested_arrival = Arrival::Keep;
   std::atomic<bool> m_seeking{false};
   std::atomic<std::int64_t> m_heading{0};  // the moment of the run now under way
   std::atomic<bool> m_on_real_time{false};
   std::atomic<std::uint64_t> m_arrivals{0};
+  std::int64_t m_arrived_at = 0;  // the moment the last hand-over went on from
+  // Where the pause began while the demo is paused (-1 while not), and whether the run under
+  // way arrives paused.
+  std::atomic<std::int64_t> m_paused_at{-1};
+  std::atomic<bool> m_arrives_paused{false};
 };
 
 // A seek key on a host: the demo goes where the key says from where it stands. False when

@@ -109,8 +109,32 @@ int SdlPresenter::refresh_rate() const {
 void SdlPresenter::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  SDL_ShowCursor(full || m_pointer_wanted ? SDL_ENABLE : SDL_DISABLE);
   m_dirty = m_full = true;
+}
+
+void SdlPresenter::want_pointer(bool wanted) {
+  if (wanted == m_pointer_wanted) return;
+  m_pointer_wanted = wanted;
+  const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (full) SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::optional<PicturePoint> SdlPresenter::picture_point(int x, int y) const {
+  if (m_width <= 0 || m_height <= 0) return std::nullopt;
+  // Mouse events count in the window's points, the output in pixels (more of them on a
+  // display scaled for high density).
+  int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+  SDL_GetWindowSize(m_window, &window_w, &window_h);
+  if (m_renderer != nullptr) {
+    SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h);
+  } else {
+    SDL_GetWindowSizeInPixels(m_window, &out_w, &out_h);
+  }
+  if (window_w <= 0 || window_h <= 0 || out_w <= 0 || out_h <= 0) return std::nullopt;
+  const int out_x = static_cast<int>(static_cast<long long>(x) * out_w / window_w);
+  const int out_y = static_cast<int>(static_cast<long long>(y) * out_h / window_h);
+  return kelmori::picture_point(layout_for(out_w, out_h), m_width, m_height, out_x, out_y);
 }
 
 void SdlPresenter::set_picture(const FrameView& view) {

@@ -47,6 +47,11 @@ class SdlPresenter {
   // Draws and presents the picture if anything changed since the last present; returns
   // whether it did. Presents are synchronised to the display where the driver allows.
   bool present();
+  // Where a point of the window, in the coordinates of SDL's mouse events, falls on the
+  // picture; none before the first picture.
+  std::optional<PicturePoint> picture_point(int x, int y) const;
+  // Full screen hides the mouse pointer except while something asks for it (a bar to click).
+  void want_pointer(bool wanted);
 
  private:
   bool present_with_renderer();
@@ -79,6 +84,7 @@ class SdlPresenter {
   SDL_Surface* m_drawn_surface = nullptr;
   int m_drawn_w = 0, m_drawn_h = 0;
   bool m_full = true;
+  bool m_pointer_wanted = false;
 };
 
 }  // namespace kelmori

@@ -55,8 +55,9 @@ class WindowHost : public NativeHost {
 
   void present(RealTimeSession& session, bool changed) override {
     if (changed && session.view().picture.pixels != nullptr) {
-      m_window.set_picture(session.picture_with_position());
+      m_window.set_picture(session.picture_with_bar());
     }
+    m_window.want_pointer(session.view().bar.level > 0);
     m_window.present();
   }
 
@@ -77,6 +78,10 @@ class WindowHost : public NativeHost {
         return false;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+          m_pointer.reset();
+          session.pointer_left();
+        }
         if (event.window.event == SDL_WINDOWEVENT_MOVED ||
             event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
           m_refresh_hz = m_window.refresh_rate();
@@ -95,6 +100,21 @@ class WindowHost : public NativeHost {
           std::fprintf(stderr, "kelmori: the sound device went away; the demo plays on silently\n");
         }
         return true;
+      case SDL_MOUSEMOTION:
+        pointer_moved(session, event.motion.x, event.motion.y);
+        return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+          if (const auto at = bar_point(session, event.button.x, event.button.y)) {
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+              session.pointer_pressed(*at, steady_clock::now());
+            } else {
+              session.pointer_released(*at, steady_clock::now());
+            }
+          }
+        }
+        return true;
       case SDL_KEYDOWN: {
         const KeyAction action = session.key(host_key(event.key.keysym, event.key.repeat != 0));
         if (action.kind == KeyAction::Kind::ToggleFullscreen) m_window.toggle_fullscreen();
@@ -105,8 +125,27 @@ class WindowHost : public NativeHost {
     }
   }
 
+  // Where a point of the window is on the bar over the picture on view.
+  std::optional<BarPoint> bar_point(RealTimeSession& session, int x, int y) const {
+    const FrameView& picture = session.view().picture;
+    const auto at = m_window.picture_point(x, y);
+    if (!at || picture.pixels == nullptr) return std::nullopt;
+    return kelmori::bar_point(bar_geometry(picture.width, picture.height), *at);
+  }
+
+  void pointer_moved(RealTimeSession& session, int x, int y) {
+    // The motion SDL reports where the pointer enters the window (or the window opens under
+    // it) is not a move of the mouse.
+    const bool entered = !m_pointer;
+    const bool moved = !entered && (m_pointer->x != x || m_pointer->y != y);
+    m_pointer = SDL_Point{x, y};
+    if (!moved) return;
+    if (const auto at = bar_point(session, x, y)) session.pointer_moved(*at, steady_clock::now());
+  }
+
   SdlPresenter& m_window;
   NativeSession& m_native;
+  std::optional<SDL_Point> m_pointer;  // where the pointer was last, while over the window
   int m_refresh_hz = m_window.refresh_rate();
   bool m_sound_lost = false;
 };
