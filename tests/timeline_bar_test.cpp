@@ -132,6 +132,7 @@ TEST(TimelineBar, PointerOverTheWindowMapsOntoThePictureAndTheBar) {
   EXPECT_EQ(g.box, (PixelRect{8, 180, 304, 20}));
   EXPECT_EQ(g.track, (PixelRect{16, 194, 288, 4}));
   EXPECT_EQ(g.text_y, 184);
+  EXPECT_EQ(g.top, 166);
   // The taller modes: the same share of the width, the 8x16 cells.
   const BarGeometry large = bar_geometry(640, 480);
   EXPECT_EQ(large.box, (PixelRect{16, 440, 608, 40}));
@@ -226,10 +227,12 @@ TEST(TimelineBar, DrawsOverACopyThePositionTheTrackTheKnobAndTheHoveredPartsName
     EXPECT_EQ(at(knob, g.track.y - unit), 15);
     EXPECT_EQ(at(closing, g.track.y - unit), 0);
     EXPECT_EQ(at(g.box.x, g.box.y), 0);
-    // Outside the box and the label, the picture.
+    // Outside the box and the label, the picture; nothing above the label's top.
     EXPECT_EQ(at(0, height - 1), 2);
     EXPECT_EQ(at(width - 1, g.box.y), 2);
-    EXPECT_EQ(at(width / 2, g.box.y - 3 * g.cell_height), 2);
+    EXPECT_EQ(at(knob_column(g, timeline.part_starts[2], timeline.length), g.top), 0);
+    EXPECT_TRUE(
+        std::all_of(view.pixels, view.pixels + g.top * width, [](auto p) { return p == 2; }));
   }
 }
 

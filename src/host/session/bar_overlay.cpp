@@ -71,6 +71,7 @@ BarGeometry bar_geometry(int width, int height) {
   g.text_y = (height / cell - 2) * cell;
   g.box = {inset, g.text_y - cell / 2, width - 2 * inset, height - (g.text_y - cell / 2)};
   g.track = {2 * inset, g.text_y + cell + cell / 4, width - 4 * inset, cell / 2};
+  g.top = g.text_y - 2 * cell - cell / 4;
   return g;
 }
 
@@ -99,7 +100,7 @@ FrameView with_timeline_bar(const FrameView& picture, const BarLook& look,
   const BarGeometry g = bar_geometry(width, height);
   const int cell = g.cell_height;
   const int unit = cell / 8;  // one pixel of the 8x8 cells' modes, two of the taller ones'
-  if (g.track.w < 16 || g.box.y < 3 * cell || look.level <= 0) return view;
+  if (g.track.w < 16 || g.top < 0 || look.level <= 0) return view;
 
   Painter paint(buffer, width, height, look.level);
   paint.fill(g.box, kBlack);
@@ -136,9 +137,8 @@ FrameView with_timeline_bar(const FrameView& picture, const BarLook& look,
         knob_column(g, timeline.part_starts[static_cast<int>(*look.hovered)], timeline.length);
     const int label_w = (static_cast<int>(name.size()) + 2) * 8;
     const int label_x = std::clamp(mark_x / 8 * 8 - 8, 0, std::max(width - label_w, 0));
-    const int label_y = g.text_y - 2 * cell;
-    paint.fill(label_x, label_y - cell / 4, label_w, g.box.y - (label_y - cell / 4), kBlack);
-    paint.text(label_x + 8, label_y, name, (width - label_x - 8) / 8, cell);
+    paint.fill(label_x, g.top, label_w, g.box.y - g.top, kBlack);
+    paint.text(label_x + 8, g.top + cell / 4, name, (width - label_x - 8) / 8, cell);
   }
   return view;
 }

@@ -31,6 +31,7 @@ struct BarLook {
 struct BarGeometry {
   int width = 0, height = 0;
   int cell_height = 8;  // the mode's text cells: 8x8 in 200 lines, 8x16 in more
+  int top = 0;          // the first row it draws on: the hovered part's name above the box
   PixelRect box;        // the black box, to the picture's bottom
   int text_x = 0, text_y = 0;
   PixelRect track;
