@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -308,14 +309,17 @@ int green_cells(const PaneScreen& screen) {
 
 TEST(TerminalRun, FromAMomentAndTheSeekKeysMoveThroughTheDemo) {
   // The cube, on green; the next part, the closing screen's white text on black, with where
-  // the demo stands as text on the bottom line; back to the start, the title's red seconds.
+  // the demo stands as a text bar across the bottom line; back to the start, the title's red
+  // seconds.
   TerminalPane pane("--terminal --mute --from 47");
   ASSERT_TRUE(pane.wait_for([](const PaneScreen& s) { return green_cells(s) > 1000; }))
       << pane.last_screen();
   pane.send_keys("n");
-  ASSERT_TRUE(pane.wait_for([](const PaneScreen& s) {
+  const std::regex text_bar("0:5[5-9] \\[=+\\|-+\\] 1:10 closing screen");
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen& s) {
+    const std::string bottom = s.text(s.rows - 1);
     return green_cells(s) == 0 && shows_picture(s) && !red_title(s) &&
-           s.text(s.rows - 1).find("closing screen") != std::string::npos;
+           std::regex_match(bottom, text_bar) && static_cast<int>(bottom.size()) == s.columns;
   })) << pane.last_screen();
   pane.send_keys("Home");
   EXPECT_TRUE(pane.wait_for(red_title)) << pane.last_screen();
