@@ -69,7 +69,7 @@ bool RealTimeSession::demo_ready() const {
 void RealTimeSession::pointer_moved(const BarPoint& at, TimePoint now) {
   m_bar.pointer_moved(now);
   m_pointer = at;
-  if (m_drag) drag_to(at.along, TimelineMachine::Arrival::Hold, false);
+  if (m_drag) drag_to(at.along, TimelineMachine::Arrival::Hold);
 }
 
 void RealTimeSession::pointer_pressed(const BarPoint& at, TimePoint now) {
@@ -80,15 +80,14 @@ void RealTimeSession::pointer_pressed(const BarPoint& at, TimePoint now) {
   if (!shown || !at.on_bar || m_drag || !demo_ready()) return;
   m_drag = Drag{.resume_paused = m_timeline.paused()};
   m_bar.held(true);
-  drag_to(at.along, TimelineMachine::Arrival::Hold, true);
+  drag_to(at.along, TimelineMachine::Arrival::Hold);
 }
 
 void RealTimeSession::pointer_released(const BarPoint& at, TimePoint now) {
   m_pointer = at;
   if (!m_drag) return;
   drag_to(at.along,
-          m_drag->resume_paused ? TimelineMachine::Arrival::Hold : TimelineMachine::Arrival::Play,
-          true);
+          m_drag->resume_paused ? TimelineMachine::Arrival::Hold : TimelineMachine::Arrival::Play);
   m_drag.reset();
   m_bar.held(false);
   m_bar.pointer_moved(now);
@@ -98,10 +97,11 @@ void RealTimeSession::pointer_left() {
   if (!m_drag) m_pointer.reset();
 }
 
-void RealTimeSession::drag_to(double along, TimelineMachine::Arrival arrival, bool again) {
+void RealTimeSession::drag_to(double along, TimelineMachine::Arrival arrival) {
   const std::int64_t target = moment_along(along, demo().length);
-  if (target == m_drag->target && !again) return;
+  if (target == m_drag->target && arrival == m_drag->arrival) return;
   m_drag->target = target;
+  m_drag->arrival = arrival;
   seek_to(target, arrival);
 }
 

@@ -104,8 +104,8 @@ class RealTimeSession {
 
  private:
   void seek(SeekKey key);
-  // A drag of the bar goes to `along` it, unless it is there already (`again`: even then).
-  void drag_to(double along, TimelineMachine::Arrival arrival, bool again);
+  // A drag of the bar goes to `along` it, unless its last seek went there the same way.
+  void drag_to(double along, TimelineMachine::Arrival arrival);
   BarLook bar_look(TimePoint now);
 
   RealTimeMachine m_machine;
@@ -118,7 +118,8 @@ class RealTimeSession {
   std::optional<BarPoint> m_pointer;  // where the pointer is over the bar, if it is
   struct Drag {
     bool resume_paused = false;  // the demo was paused when the drag began
-    std::int64_t target = -1;    // the moment it went to last
+    std::int64_t target = -1;    // the moment it went to last, and how
+    TimelineMachine::Arrival arrival = TimelineMachine::Arrival::Hold;
   };
   std::optional<Drag> m_drag;
 

@@ -44,12 +44,26 @@ class WindowHost : public NativeHost {
     m_native.set_refresh_rate(m_refresh_hz);
   }
 
+  // Events are handled as they come, not at the next refresh, so that the seek of a click or
+  // a key begins at once and its frame can be ready for the refresh after it. The wait for
+  // events ends a millisecond early (SDL counts it in whole ones) and a precise sleep does the
+  // rest; what comes in that millisecond waits for the next wait, which looks first. Where no
+  // time was left to wait, the events are taken at once.
   bool pump(RealTimeSession& session, TimePoint until) override {
-    std::this_thread::sleep_until(until);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    bool looked = false;
+    for (;;) {
+      const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count() - 1;
+      if (left <= 0) break;
+      looked = true;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0 && !handle(session, event)) {
+        return false;
+      }
+    }
+    while (!looked && SDL_PollEvent(&event)) {
       if (!handle(session, event)) return false;
     }
+    std::this_thread::sleep_until(until);
     return true;
   }
 
@@ -101,7 +115,8 @@ class WindowHost : public NativeHost {
         }
         return true;
       case SDL_MOUSEMOTION:
-        pointer_moved(session, event.motion.x, event.motion.y);
+        pointer_moved(session, event.motion.x, event.motion.y,
+                      (event.motion.state & SDL_BUTTON_LMASK) != 0);
         return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -133,11 +148,11 @@ class WindowHost : public NativeHost {
     return kelmori::bar_point(bar_geometry(picture.width, picture.height), *at);
   }
 
-  void pointer_moved(RealTimeSession& session, int x, int y) {
+  void pointer_moved(RealTimeSession& session, int x, int y, bool dragging) {
     // The motion SDL reports where the pointer enters the window (or the window opens under
-    // it) is not a move of the mouse.
+    // it) is not a move of the mouse, unless it comes back in with the button held.
     const bool entered = !m_pointer;
-    const bool moved = !entered && (m_pointer->x != x || m_pointer->y != y);
+    const bool moved = (!entered && (m_pointer->x != x || m_pointer->y != y)) || dragging;
     m_pointer = SDL_Point{x, y};
     if (!moved) return;
     if (const auto at = bar_point(session, x, y)) session.pointer_moved(*at, steady_clock::now());
