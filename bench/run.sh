@@ -225,13 +225,20 @@ done < <(awk '
   }
   $1 == "Benchmark" { header_fields = NF }' "$work/bench.txt")
 
-# A seek's worst case: the run to the worst moment and its first frame, then at most one
-# refresh at 60 Hz before it is on view.
-worst_seek=$(awk '
-  $1 == "Benchmark" { column = 0; for (i = 5; i <= NF; i++) if ($i == "worst_ms") column = i + 2 }
-  column && $1 ~ /^BM_SeekWorstCase.*_median$/ { printf "%.1f", $column + 1000 / 60 }' "$work/bench.txt")
+# A seek's worst case: from its part's checkpoint to the worst moment and its first frame,
+# ready then for the next refresh; and the memory the checkpoints take.
+seek_counter() {
+  awk -v name="$1" '
+    $1 == "Benchmark" { column = 0; for (i = 5; i <= NF; i++) if ($i == name) column = i + 2 }
+    column && $1 ~ /^BM_SeekWorstCase.*_median$/ { printf "%.1f", $column }' "$work/bench.txt"
+}
+worst_seek=$(seek_counter worst_ms)
 if [ -n "$worst_seek" ]; then
-  target "seek: key to new frame, worst moment (ms)" "$worst_seek" "<= 100" "<= 100"
+  target "seek: key to new frame, worst moment (ms)" "$worst_seek" "<= 10" "<= 10"
+fi
+kept=$(seek_counter kept_kB)
+if [ -n "$kept" ]; then
+  target "seek: the parts' checkpoints kept (kB)" "$kept" "<= 4096" "<= 4096"
 fi
 
 echo

@@ -126,7 +126,7 @@ const keyMs = keyDelays.map(seek => seek.ms);
 const worstKey = keyDelays.reduce((worst, seek) => (seek.ms > worst.ms ? seek : worst));
 const toWorst = keyDelays.filter(seek => seek.to >= 66).map(seek => seek.ms);
 say(`| a seek to 66.5 s: the gesture with ?t=66.5 to its first frame (median of ${loads}; ${ms(Math.min(...seekDelays))} to ${ms(Math.max(...seekDelays))} ms) | ${ms(median(seekDelays))} ms | ≤ 100 ms: ${Math.max(...seekDelays) <= 100 ? 'met' : 'not met'} |`);
-say(`| a seek key to its new frame on the canvas, worst of ${keyMs.length} over the run (at ${worstKey.to.toFixed(1)} s; median ${ms(median(keyMs))} ms; to 66.5 s: median ${ms(median(toWorst))}, ${ms(Math.min(...toWorst))} to ${ms(Math.max(...toWorst))} ms) | ${ms(worstKey.ms)} ms | ≤ 100 ms: ${worstKey.ms <= 100 ? 'met' : 'not met'} |`);
+say(`| a seek key to its new frame on the canvas, worst of ${keyMs.length} over the run (at ${worstKey.to.toFixed(1)} s; median ${ms(median(keyMs))} ms; to 66.5 s: median ${ms(median(toWorst))}, ${ms(Math.min(...toWorst))} to ${ms(Math.max(...toWorst))} ms) | ${ms(worstKey.ms)} ms | ≤ 40 ms: ${worstKey.ms <= 40 ? 'met' : 'not met'} |`);
 say(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
 say('');
 say(`Of the busy time, script (the program, its sound, the page's JavaScript): ${script.toFixed(1)} %.`);
