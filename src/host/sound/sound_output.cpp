@@ -18,10 +18,20 @@ SoundOutput::SoundOutput(bool mute, const ToneSettings& tone, TickClock& clock, 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   }
   if (opening == SoundOpening::Beside && !mute) {
-    m_opening = std::thread([=, this, &clock, &drive] { open(mute, tone, clock, drive); });
-  } else {
-    open(mute, tone, clock, drive);
+    // On a thread of SDL's own, which frees what SDL keeps for the thread (its error message)
+    // when it ends.
+    m_beside = {.tone = tone, .clock = &clock, .drive = &drive};
+    m_opening = SDL_CreateThread(&SoundOutput::open_beside, "sound opening", this);
+    if (m_opening != nullptr) return;
   }
+  open(mute, tone, clock, drive);
+}
+
+int SoundOutput::open_beside(void* self) {
+  auto* sound = static_cast<SoundOutput*>(self);
+  const Beside& beside = sound->m_beside;
+  sound->open(false, beside.tone, *beside.clock, *beside.drive);
+  return 0;
 }
 
 void SoundOutput::open(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive) {
@@ -42,7 +52,9 @@ void SoundOutput::open(bool mute, const ToneSettings& tone, TickClock& clock, Mu
 }
 
 void SoundOutput::settle() {
-  if (m_opening.joinable()) m_opening.join();
+  if (m_opening == nullptr) return;
+  SDL_WaitThread(m_opening, nullptr);
+  m_opening = nullptr;
 }
 
 SoundOutput::~SoundOutput() {

@@ -1,7 +1,6 @@
 #pragma once
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "host/sound/music_drive.h"
 #include "host/sound/sdl_audio.h"
@@ -44,6 +43,7 @@ class SoundOutput {
 
  private:
   void open(bool mute, const ToneSettings& tone, TickClock& clock, MusicDrive& drive);
+  static int open_beside(void* self);
   // Waits for an opening beside the host to finish.
   void settle();
 
@@ -51,7 +51,13 @@ class SoundOutput {
   std::optional<SilentTicker> m_silent;
   SoundOpening m_when;
   std::string m_notice;
-  std::thread m_opening;
+  // What the opening beside the host is given.
+  struct Beside {
+    ToneSettings tone;
+    TickClock* clock = nullptr;
+    MusicDrive* drive = nullptr;
+  } m_beside;
+  SDL_Thread* m_opening = nullptr;
 };
 
 }  // namespace kelmori
