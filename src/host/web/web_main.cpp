@@ -1,6 +1,7 @@
 // The page's program: reads the address's settings, then plays the demo on each start.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "host/web/page_bridge.h"
@@ -36,6 +37,40 @@ EMSCRIPTEN_KEEPALIVE void kelmori_break() {
   if (g_page) {
     g_page->act({.kind = kelmori::KeyAction::Kind::Control, .control = kelmori::Control::Break});
   }
+}
+
+// The timeline bar's: the demo goes to `seconds` of its time; `arrival` 0 keeps it paused if it
+// was, 1 holds it paused there (a drag), 2 plays on from there (a drag let go).
+EMSCRIPTEN_KEEPALIVE void kelmori_seek_to(double seconds, int arrival) {
+  if (!g_page) return;
+  const auto how = arrival == 1   ? kelmori::TimelineMachine::Arrival::Hold
+                   : arrival == 2 ? kelmori::TimelineMachine::Arrival::Play
+                                  : kelmori::TimelineMachine::Arrival::Keep;
+  g_page->seek_to(static_cast<std::int64_t>(std::floor(seconds * kelmori::kTimerHz)), how);
+}
+
+// Where the demo stands, in seconds; -1 while no run plays.
+EMSCRIPTEN_KEEPALIVE double kelmori_position() {
+  if (!g_page) return -1;
+  const std::int64_t counts = g_page->position();
+  return counts < 0 ? -1 : static_cast<double>(counts) / kelmori::kTimerHz;
+}
+
+EMSCRIPTEN_KEEPALIVE int kelmori_paused() {
+  return g_page && g_page->paused() ? 1 : 0;
+}
+
+// Where part `part` (0 the title .. 4 the closing screen) begins, in seconds; the run's length
+// for a part it does not reach.
+EMSCRIPTEN_KEEPALIVE double kelmori_part_start(int part) {
+  if (!g_page || part < 0 || part >= kelmori::kParts) return 0;
+  return static_cast<double>(g_page->demo().part_starts[static_cast<std::size_t>(part)]) /
+         kelmori::kTimerHz;
+}
+
+// How long a run lasts, in seconds.
+EMSCRIPTEN_KEEPALIVE double kelmori_run_length() {
+  return g_page ? static_cast<double>(g_page->run_length()) / kelmori::kTimerHz : 0;
 }
 
 // What the browser tests look at: 0 waiting for the start, 1 running, 2 ended.

@@ -155,6 +155,20 @@ void WebPage::set_hidden(bool hidden) {
   page::wake();
 }
 
+void WebPage::seek_to(std::int64_t counts, TimelineMachine::Arrival arrival) {
+  if (m_state != State::Running) return;
+  m_session->seek_to(counts, arrival);
+  page::wake();
+}
+
+std::int64_t WebPage::position() {
+  return m_state == State::Running ? m_session->position() : -1;
+}
+
+bool WebPage::paused() {
+  return m_state == State::Running && m_session->timeline().paused();
+}
+
 void WebPage::animation_frame() {
   if (!m_session) return;
   const bool changed = m_session->update(m_clock.steady_now());

@@ -38,6 +38,16 @@ class WebPage {
   // A key the page's script makes (a tap, a long press).
   void act(const KeyAction& action);
   void set_hidden(bool hidden);
+  // The page's timeline bar: the demo goes to `counts`, paused there or not as `arrival` says;
+  // nothing while no run plays.
+  void seek_to(std::int64_t counts, TimelineMachine::Arrival arrival);
+  // Where the demo stands, in timer counts (the moment a seek under way goes to); -1 while no
+  // run plays.
+  std::int64_t position();
+  // Whether the demo is paused, or will be once the seek under way arrives.
+  bool paused();
+  // Where the parts begin, in timer counts; a part the run does not reach begins at its end.
+  const DemoTimeline& demo() const { return m_demo; }
   void animation_frame();
 
   // What a test may look at, and hold.

@@ -91,6 +91,7 @@ self.KelmoriControls = class {
                              width: `${picture.w}px`, height: `${size}px` });
     }
     this.bar.dataset.mode = mode;
+    if (this.placeTimeline) this.placeTimeline(mode, picture, size);
     Object.assign(this.pausedSign.style, { left: `${picture.x}px`, top: `${picture.y}px` });
     this.update();
   }
@@ -99,7 +100,13 @@ self.KelmoriControls = class {
   // screens; over a playing demo while paused, while the keyboard is on it, while the pointer
   // rests on it, and for a while after the last pointer movement or tap.
   shouldShow() {
-    if (this.bar.dataset.mode !== 'over' || this.phase !== 'running' || this.paused) return true;
+    return this.bar.dataset.mode !== 'over' || this.showsOver();
+  }
+
+  // Whether what lies over a playing picture shows: the bar in 'over', the timeline's bar in
+  // 'beside' (a column has no room for it, so it lies over the picture's bottom edge).
+  showsOver() {
+    if (this.phase !== 'running' || this.paused) return true;
     const focused = document.activeElement;
     if (this.bar.contains(focused) && focused.matches(':focus-visible')) return true;
     return this.bar.matches(':hover') || performance.now() < this.pokedUntil;
@@ -107,6 +114,7 @@ self.KelmoriControls = class {
 
   update() {
     this.bar.dataset.shown = String(this.shouldShow());
+    this.bar.dataset.overShown = String(this.showsOver());
   }
 };
 // How long the bar stays over the picture after the last pointer movement or tap.

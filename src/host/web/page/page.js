@@ -15,6 +15,17 @@
   const announcer = $('announce');
   const onView = $('on-view');
   const controls = new KelmoriControls($('controls'), $('paused-sign'));
+  const bar = new KelmoriTimelineBar($('bar-slot'), {
+    ready: () => phase !== 'loading' && phase !== 'failed' && Module._kelmori_run_length() > 0,
+    seekTo: (seconds, arrival) => Module._kelmori_seek_to(seconds, arrival),
+    position: () => (phase === 'running' ? Module._kelmori_position() : -1),
+    ended: () => phase === 'ended',
+    paused: () => Module._kelmori_paused() === 1,
+    length: () => Module._kelmori_run_length(),
+    partStart: part => Module._kelmori_part_start(part),
+  }, () => controls.poke());
+  controls.placeTimeline = (mode, picture, size) => bar.place(mode, picture, size);
+  controls.layout();
 
   // 'loading', 'ready' (start screen), 'running', 'ended', 'failed'
   let phase = 'loading';
@@ -414,6 +425,8 @@
       if (!event.repeat) setMuted(!muted);
       return;
     }
+    // The timeline's slider has its own keys while it has the focus.
+    if (bar.ownsKey(event)) return;
     if (phase === 'running') {
       controls.demoKey();
       return;
