@@ -201,38 +201,53 @@ class WindowBar : public ::testing::Test {
   // The window holds, with the bar over it, the recorder's frame at the moment of `target`
   // in one of the runs still possible, its knob and its position at that frame's start; the
   // runs that do not show so are possible no more. Returns the frame's index in the first run
-  // left, once the window shows it.
-  std::optional<std::size_t> wait_for_moment(unsigned long window, const BarTarget& target) {
+  // left, once the window shows it. `nudge`: while it does not, the pointer moves to and fro
+  // within the target's column, so that the bar stays up on a slow machine; `last_move` is
+  // when it last moved.
+  std::optional<std::size_t> wait_for_moment(
+      unsigned long window, const BarTarget& target, bool nudge = false,
+      std::chrono::steady_clock::time_point* last_move = nullptr) {
     std::set<std::size_t> matching;
+    int nudges = 0;
     const auto shown = poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+      const auto shot = s_display->grab(window);
+      if (!shot || shot->width != kPicture.w || shot->height != kPicture.h) return {};
       for (const bool large : {false, true}) {
-        const auto picture = native_picture(*s_display, window, large);
-        if (!picture) continue;
-        const BarGeometry g = bar_geometry(picture->width, picture->height);
+        const auto wanted = [&](std::size_t i) {
+          return m_runs[i].large.at(m_runs[i].frame_at(target.moments[i])) == large;
+        };
+        if (std::none_of(m_possible.begin(), m_possible.end(), wanted)) continue;
+        const NativePicture picture =
+            read_native(*shot, kPicture, large ? 640 : 320, large ? 480 : 200);
+        const BarGeometry g = bar_geometry(picture.width, picture.height);
         const std::size_t above =
-            hash_of(picture->pixels.data(), static_cast<std::size_t>(g.top) * picture->width);
-        const auto knob = knob_seen(*picture);
-        const std::string position = position_seen(*picture);
+            hash_of(picture.pixels.data(), static_cast<std::size_t>(g.top) * picture.width);
+        const auto knob = knob_seen(picture);
+        const std::string position = position_seen(picture);
         for (const std::size_t i : m_possible) {
+          if (!wanted(i)) continue;
           const RecordedRun& run = m_runs[i];
           const std::size_t frame = run.frame_at(target.moments[i]);
           const std::int64_t frame_start = (frame * kTimerHz + 59) / 60;
-          if (run.large.at(frame) != large) continue;
+          const int knob_wanted = knob_column(g, frame_start, run.timeline.length);
+          const std::string position_wanted = position_text(frame_start, run.timeline);
+          if (run.above_bar.at(frame) == above && knob == knob_wanted &&
+              position.find(position_wanted) != std::string::npos) {
+            matching.insert(i);
+          }
           const auto seen = std::find(run.above_bar.begin(), run.above_bar.end(), above);
           m_seen = "run " + std::to_string(i) + ": frame " +
                    (seen == run.above_bar.end() ? std::string("none")
                                                 : std::to_string(seen - run.above_bar.begin())) +
                    " for " + std::to_string(frame) + ", knob " +
-                   (knob ? std::to_string(*knob) : "none") + " for " +
-                   std::to_string(knob_column(g, frame_start, run.timeline.length)) + ", \"" +
-                   position + "\" for \"" + position_text(frame_start, run.timeline) + "\"";
-          if (run.large.at(frame) == large && run.above_bar.at(frame) == above && knob &&
-              *knob == knob_column(g, frame_start, run.timeline.length) &&
-              position.find(position_text(frame_start, run.timeline)) != std::string::npos) {
-            matching.insert(i);
-          }
+                   (knob ? std::to_string(*knob) : "none") + " for " + std::to_string(knob_wanted) +
+                   ", \"" + position + "\" for \"" + position_wanted + "\"";
         }
-        if (!matching.empty()) return true;
+      }
+      if (!matching.empty()) return true;
+      if (nudge) {
+        s_display->move_pointer(window, target.x - (++nudges % 2), target.y);
+        if (last_move != nullptr) *last_move = std::chrono::steady_clock::now();
       }
       return {};
     });
@@ -271,7 +286,7 @@ TEST_F(WindowBar, ClicksGoToTheirMomentsAndTheBarHidesThreeSecondsAfterTheLastMo
     const BarTarget target = target_along(along, large, m_runs);
     last_move = std::chrono::steady_clock::now();
     s_display->click(window, target.x, target.y);
-    const auto shown = wait_for_moment(window, target);
+    const auto shown = wait_for_moment(window, target, true, &last_move);
     ASSERT_TRUE(shown) << "the window never held the recorder's frame of the moment clicked: "
                        << m_seen;
     frame = *shown;
