@@ -3,7 +3,9 @@
 // and its animation frames), never by a sleep: a waitFor's timeout only ends a hung run.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { join } from 'node:path';
 import { animationFrames, launch, openPage, serve } from './browser.mjs';
+import { recorderFrame } from './recorder_frames.mjs';
 import { screenRows } from './screen_reader.mjs';
 import { countsPerMusicTick, measuredFrequency, soundRuns, tuneNotes } from './tune.mjs';
 
@@ -424,5 +426,170 @@ test('a missing .wasm: a clear message on the page', async () => {
                'The demo could not be loaded: kelmori.wasm (HTTP 404).');
   assert.ok(problems.every(problem => problem.includes('kelmori.wasm') || problem.includes('404')),
             problems.join('\n'));
+  await close();
+});
+
+// ---- The timeline bar ------------------------------------------------------------------------
+
+// The page with its clock of the day at noon, as the recorder's --start-time 12:00:00 has it.
+async function atNoon(width = 800, height = 700) {
+  const opened = await openPage(chromium.browser, width, height);
+  await opened.page.emulateTimezone('UTC');
+  await opened.page.evaluateOnNewDocument(() => { Date.now = () => Date.UTC(2026, 11, 25, 12); });
+  return opened;
+}
+const recorder = join(site, '..', 'kelmori-node.js');
+const position = page => page.evaluate(() => Module._kelmori_position());
+const sliderValues = page => page.$eval('#timeline', e => ({
+  now: Number(e.getAttribute('aria-valuenow')), max: Number(e.getAttribute('aria-valuemax')),
+  text: e.getAttribute('aria-valuetext'),
+}));
+// The track's place in CSS pixels, and the x of `seconds` along it.
+async function track(page) {
+  const box = await page.$eval('.bar-track', e => {
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y + r.height / 2, w: r.width };
+  });
+  const length = (await status(page)).runLength;
+  return { ...box, length, at: seconds => box.x + (seconds / length) * box.w };
+}
+// The canvas shows the recorder's picture of `seconds` within a few animation frames, and keeps
+// it (the demo is paused there).
+async function showsRecorderFrame(page, seconds) {
+  const expected = recorderFrame(recorder, seconds, '12:00:00');
+  let shown = null;
+  for (let frames = 0; frames < 120; ++frames) {
+    shown = await frame(page);
+    if (shown && shown.pixels.every((p, i) => p === expected.pixels[i])) break;
+    await animationFrames(page, 1);
+  }
+  const differing = shown.pixels.filter((p, i) => p !== expected.pixels[i]).length;
+  assert.equal(differing, 0, `${differing} pixels differ from the recorder's at ${seconds} s`);
+  await animationFrames(page, 5);
+  assert.deepEqual((await frame(page)).pixels, expected.pixels);
+}
+
+test('the timeline bar: clicks and drags go to the recorder\'s frames, the slider\'s keys', async t => {
+  const { page, problems, close } = await atNoon();
+  await ready(page, '?mute');
+  await page.keyboard.press('Enter');
+  await until(page, () => kelmoriTest.status().pageCopies > 0);
+  const bar = await track(page);
+  // One pixel of the track, in seconds: how far a click may land from the moment aimed at.
+  const pixel = bar.length / bar.w;
+
+  await t.test('a mark for each part, named, and the run\'s length', async () => {
+    const marks = await page.$$eval('.bar-mark', items => items.map(m => [m.title, m.style.left]));
+    assert.deepEqual(marks.map(([name]) => name), ['title', 'blob', 'star', 'cube', 'closing screen']);
+    assert.equal(marks[0][1], '0%');
+    const lefts = marks.map(([, left]) => parseFloat(left));
+    assert.ok(lefts.every((left, i) => i === 0 || left > lefts[i - 1]), lefts.join());
+    const times = await page.$$eval('.bar-time', items => items.map(item => item.textContent));
+    assert.equal(times[1], `1:${String(Math.round(bar.length) - 60).padStart(2, '0')}`);
+  });
+
+  await t.test('clicks while paused: the moment clicked, its frame, still paused', async () => {
+    await page.keyboard.press('Pause');
+    await until(page, () => Module._kelmori_paused() === 1);
+    for (const seconds of [3.25, 17.5, 29, 47, 62.75, 12]) {
+      await page.mouse.click(bar.at(seconds), bar.y);
+      await until(page, (s, p) => Math.abs(Module._kelmori_position() - s) <= p, seconds, pixel);
+      const at = await position(page);
+      assert.ok(Math.abs(at - seconds) <= pixel, `${at} s for a click at ${seconds} s`);
+      await showsRecorderFrame(page, at);
+      assert.equal(await page.evaluate(() => Module._kelmori_paused()), 1, `paused at ${at} s`);
+    }
+  });
+
+  await t.test('a drag across the parts, paused: the picture follows, ends on the last moment', async () => {
+    await page.mouse.move(bar.at(2), bar.y);
+    await page.mouse.down();
+    const seen = new Set();
+    for (let seconds = 2; seconds <= 66; seconds += 4) {
+      await page.mouse.move(bar.at(seconds), bar.y);
+      await animationFrames(page, 1);
+      seen.add((await sliderValues(page)).text.split(', ')[1]);
+    }
+    await page.mouse.move(bar.at(50.5), bar.y);
+    await page.mouse.up();
+    assert.deepEqual([...seen], ['title', 'blob', 'star', 'cube', 'closing screen']);
+    const at = await position(page);
+    assert.ok(Math.abs(at - 50.5) <= pixel, `${at} s`);
+    await showsRecorderFrame(page, at);
+    assert.equal(await page.evaluate(() => Module._kelmori_paused()), 1);
+  });
+
+  await t.test('a drag while playing plays on from where it is let go', async () => {
+    await page.keyboard.press('Space');
+    await until(page, () => Module._kelmori_paused() === 0);
+    await page.mouse.move(bar.at(10), bar.y);
+    await page.mouse.down();
+    await page.mouse.move(bar.at(20), bar.y);
+    // Held while dragged.
+    await animationFrames(page, 10);
+    assert.equal(await page.evaluate(() => Module._kelmori_paused()), 1);
+    await page.mouse.move(bar.at(47), bar.y);
+    await page.mouse.up();
+    const at = await position(page);
+    assert.ok(Math.abs(at - 47) <= pixel, `${at} s`);
+    await until(page, s => Module._kelmori_position() > s + 0.5, at);
+    assert.equal(await page.evaluate(() => Module._kelmori_paused()), 0);
+    assert.ok((await position(page)) < at + 10);
+  });
+
+  await t.test('the slider: its keys, its values, and the demo never gets them', async () => {
+    await page.keyboard.press('Pause');
+    await until(page, () => Module._kelmori_paused() === 1);
+    await page.mouse.click(bar.at(30), bar.y);
+    await until(page, () => Math.abs(Module._kelmori_position() - 30) < 0.5);
+    await page.focus('#timeline');
+    const keysBefore = (await status(page)).demoKeys;
+    const after = async (key, check, ...args) => {
+      await page.keyboard.press(key);
+      await until(page, check, ...args);
+      await animationFrames(page, 2);
+      return sliderValues(page);
+    };
+    const base = await position(page);
+    let values = await after('ArrowRight', s => Module._kelmori_position() > s + 4, base);
+    const moved = (await position(page)) - base;
+    // A paused seek stands where the demo next shows a picture, a few frames on at most.
+    assert.ok(moved >= 5 - 0.001 && moved < 5.1, `${moved} s on from ${base} s`);
+    assert.equal(values.now, Math.floor(base + 5));
+    assert.match(values.text, /^0:3\d, star$/);
+    values = await after('ArrowLeft', s => Module._kelmori_position() < s + 1, base);
+    values = await after('ArrowLeft', s => Module._kelmori_position() < s - 4, base);
+    assert.ok(values.now >= Math.floor(base - 5) && values.now <= Math.floor(base - 4), values.now);
+    values = await after('Home', () => Module._kelmori_position() < 0.1);
+    assert.deepEqual(values, { now: 0, max: Math.floor(bar.length), text: '0:00, title' });
+    values = await after('PageDown', () => Module._kelmori_position() > 1);
+    assert.equal(values.text.split(', ')[1], 'blob');
+    assert.equal((await status(page)).demoKeys, keysBefore);
+    assert.equal(await page.evaluate(() => Module._kelmori_paused()), 1);
+    // End: the run's last moment, paused there; played on, the demo is over.
+    values = await after('End', l => Module._kelmori_position() > l - 0.5, bar.length);
+    assert.equal(values.text, `${Math.floor(bar.length / 60)}:${String(Math.floor(bar.length) % 60).padStart(2, '0')}, closing screen`);
+    await page.keyboard.press('Space');
+    await until(page, () => kelmoriTest.status().state === 2);
+  });
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the timeline bar over the picture is hidden 3 s after the last pointer move', async () => {
+  const { page, problems, close } = await openPage(chromium.browser, 800, 600);
+  await ready(page, '?mute');
+  await page.keyboard.press('Enter');
+  await until(page, () => kelmoriTest.status().pageCopies > 0);
+  await page.mouse.move(400, 300);
+  await page.mouse.move(410, 310);
+  const movedAt = await page.evaluate(() => performance.now());
+  assert.deepEqual((await status(page)).controls, { mode: 'over', shown: true });
+  assert.equal(await page.$eval('#timeline', e => getComputedStyle(e).visibility), 'visible');
+  await until(page, since => performance.now() >= since + 3000, movedAt);
+  const controls = (await status(page)).controls;
+  assert.equal(controls.shown, false);
+  assert.equal(await page.$eval('#controls', e => getComputedStyle(e).opacity), '0');
+  assert.deepEqual(problems, []);
   await close();
 });

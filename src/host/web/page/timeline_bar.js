@@ -159,7 +159,9 @@ self.KelmoriTimelineBar = class {
     event.preventDefault();
     event.stopPropagation();
     this.poke();
-    this.program.seekTo(Math.min(Math.max(targets[event.key], 0), this.length), KelmoriTimelineBar.keep);
+    // Paused it stays paused at the new moment, as the bar's own drag holds it.
+    const arrival = this.program.paused() ? KelmoriTimelineBar.hold : KelmoriTimelineBar.keep;
+    this.program.seekTo(Math.min(Math.max(targets[event.key], 0), this.length), arrival);
     this.show();
   }
 
