@@ -1,7 +1,7 @@
 // The page's figures in headless Chromium: the site's size as a browser loads it (gzip), the
 // time from the gesture to the first frame on the canvas, the same from the worst moment to
 // seek to (the demo run there on virtual time first), the seek keys' times to their new
-// frames over the run, and the main thread's busy time at the default pacing while the star
+// frames over the run, the new frames a second while the timeline bar is dragged, and the main thread's busy time at the default pacing while the star
 // turns. It writes them into docs/performance.md (see bench/figures_section.sh).
 //
 //   node bench/web/page_figures.mjs [SITE_DIR] [LOADS]
@@ -92,6 +92,35 @@ for (let load = 0; load < loads; ++load) {
   await opened.close();
 }
 
+// A drag of the timeline bar from its start to its end over 3 s, the pointer moved as often as
+// the browser takes a move (as a mouse reports hundreds a second; Chromium hands the page at
+// most one an animation frame): the new frames the canvas shows a second meanwhile (the demo is
+// held while dragged, so each is a seek's), over five drags.
+const dragRates = [];
+{
+  const opened = await startedPage(800, '?mute');
+  const { page } = opened;
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, waitLong);
+  const box = await page.$eval('.bar-track', e => {
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y + r.height / 2, w: r.width };
+  });
+  for (let drag = 0; drag < 5; ++drag) {
+    await page.mouse.move(box.x, box.y);
+    await page.mouse.down();
+    const [shownFrom, from] = await page.evaluate(() => [Module._kelmori_test_frames_shown(), performance.now()]);
+    const start = performance.now();
+    for (let now = start; now - start < 3000; now = performance.now()) {
+      await page.mouse.move(box.x + Math.min((now - start) / 3000, 1) * box.w, box.y);
+    }
+    const [shownTo, to] = await page.evaluate(() => [Module._kelmori_test_frames_shown(), performance.now()]);
+    dragRates.push(((shownTo - shownFrom) * 1000) / (to - from));
+    await page.mouse.up();
+    await page.keyboard.press('Home');
+  }
+  await opened.close();
+}
+
 // Busy time: the main thread's task time over wall time while the star turns (from 26 s to
 // 40 s of the demo's clock; the scene lasts a little over 15 s from about 25 s), in a 1280x960
 // viewport.
@@ -127,6 +156,8 @@ const worstKey = keyDelays.reduce((worst, seek) => (seek.ms > worst.ms ? seek : 
 const toWorst = keyDelays.filter(seek => seek.to >= 66).map(seek => seek.ms);
 say(`| a seek to 66.5 s: the gesture with ?t=66.5 to its first frame (median of ${loads}; ${ms(Math.min(...seekDelays))} to ${ms(Math.max(...seekDelays))} ms) | ${ms(median(seekDelays))} ms | ≤ 100 ms: ${Math.max(...seekDelays) <= 100 ? 'met' : 'not met'} |`);
 say(`| a seek key to its new frame on the canvas, worst of ${keyMs.length} over the run (at ${worstKey.to.toFixed(1)} s; median ${ms(median(keyMs))} ms; to 66.5 s: median ${ms(median(toWorst))}, ${ms(Math.min(...toWorst))} to ${ms(Math.max(...toWorst))} ms) | ${ms(worstKey.ms)} ms | ≤ 40 ms: ${worstKey.ms <= 40 ? 'met' : 'not met'} |`);
+const worstDrag = Math.min(...dragRates);
+say(`| new frames on the canvas while the timeline bar is dragged from 0 to the end over 3 s, the slowest of ${dragRates.length} drags (median ${median(dragRates).toFixed(0)}) | ${worstDrag.toFixed(0)} a second | ≥ 30: ${worstDrag >= 30 ? 'met' : 'not met'} |`);
 say(`| main-thread busy time, star at 1280x960, ${seconds.toFixed(1)} s, ${copiesTo - copiesFrom} frames | ${busy.toFixed(1)} % | ≤ 10 %: ${busy <= 10 ? 'met' : 'not met'} |`);
 say('');
 say(`Of the busy time, script (the program, its sound, the page's JavaScript): ${script.toFixed(1)} %.`);

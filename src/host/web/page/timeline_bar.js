@@ -17,6 +17,7 @@ self.KelmoriTimelineBar = class {
     this.slot = slot;
     this.drag = null;  // { pointer, resumePaused, moment }
     this.shownText = '';
+    this.shownStep = -1;
 
     const make = (tag, className, parent) => {
       const element = document.createElement(tag);
@@ -180,9 +181,15 @@ self.KelmoriTimelineBar = class {
     // After the end it stands at the end, before a start at the start.
     const seconds = position >= 0 ? Math.min(position, this.length)
                                   : (this.program.ended() ? this.length : 0);
-    const percent = `${(seconds / this.length) * 100}%`;
-    this.fill.style.width = percent;
-    this.thumb.style.left = percent;
+    // Written only when it moves by a pixel, about ten times a second while the demo plays:
+    // each write costs the controls a new layout and paint.
+    const step = Math.round((seconds / this.length) * this.track.clientWidth);
+    if (step !== this.shownStep) {
+      this.shownStep = step;
+      const percent = `${(seconds / this.length) * 100}%`;
+      this.fill.style.width = percent;
+      this.thumb.style.left = percent;
+    }
     const text = `${KelmoriTimelineBar.clock(seconds)}, ${this.partAt(seconds)}`;
     if (text === this.shownText) return;
     this.shownText = text;
