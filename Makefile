@@ -117,7 +117,9 @@ test-node: build web-node
 # tests are built there. The one test that compares
 # 70 s of the real-time window with the recorder, pixel for pixel, is left to the plain build:
 # slowed by the sanitizers it misses its moments now and then; the window's other tests run
-# here. So is the check of what `make install` puts where, which runs no code of ours.
+# here. So are the check of what `make install` puts where, which runs no code of ours, and
+# each container recorded twice to compare the bytes: under the sanitizers the second run
+# takes the very path of the first, and the containers' other tests take it already.
 test-sanitize: sanitize-build
 	$(MAKE) --no-print-directory test-sanitize-run
 
@@ -126,7 +128,8 @@ sanitize-build: deps
 	cmake --build --preset sanitize -j $(JOBS) --target kelmori kelmori_video kelmori_tests
 
 test-sanitize-run:
-	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS) -E '^(WindowRun\.WholeRun|install_)'
+	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS) \
+	  -E '^(WindowRun\.WholeRun|install_|EveryContainer/RepeatedRecording\.)'
 
 # One whole recording of the demo on virtual time under valgrind's memcheck (about a minute):
 # any error or leak fails the run.
