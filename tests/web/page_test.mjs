@@ -553,8 +553,8 @@ test('the timeline bar: clicks and drags go to the recorder\'s frames, the slide
     const base = await position(page);
     let values = await after('ArrowRight', s => Module._kelmori_position() > s + 4, base);
     const moved = (await position(page)) - base;
-    // A paused seek stands where the demo next shows a picture, a few frames on at most.
-    assert.ok(moved >= 5 - 0.001 && moved < 5.1, `${moved} s on from ${base} s`);
+    // A paused seek stands at the moment of the picture it shows, within a few frames.
+    assert.ok(Math.abs(moved - 5) < 0.1, `${moved} s on from ${base} s`);
     assert.equal(values.now, Math.floor(base + 5));
     assert.match(values.text, /^0:3\d, star$/);
     values = await after('ArrowLeft', s => Module._kelmori_position() < s + 1, base);
@@ -590,6 +590,37 @@ test('the timeline bar over the picture is hidden 3 s after the last pointer mov
   const controls = (await status(page)).controls;
   assert.equal(controls.shown, false);
   assert.equal(await page.$eval('#controls', e => getComputedStyle(e).opacity), '0');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the timeline bar beside the picture lies over its bottom edge, and a finger drags it', async () => {
+  const { page, problems, close } = await openPage(chromium.browser, 1000, 600);
+  await page.setViewport({ width: 1000, height: 600, hasTouch: true });
+  await ready(page, '?mute');
+  // The tap that starts the demo shows the bar, as any touch does, for 2 s.
+  await page.touchscreen.tap(500, 300);
+  await until(page, () => kelmoriTest.status().pageCopies > 0);
+  await animationFrames(page, 2);
+  assert.equal((await status(page)).controls.mode, 'beside');
+  const bar = await track(page);
+  const canvas = await page.$eval('#screen', e => e.getBoundingClientRect().toJSON());
+  assert.ok(bar.x >= canvas.x && bar.x + bar.w <= canvas.x + canvas.width, JSON.stringify(bar));
+  assert.ok(bar.y > canvas.y + canvas.height - 52 && bar.y < canvas.y + canvas.height);
+  await page.touchscreen.touchStart(bar.at(1), bar.y);
+  for (const seconds of [5, 10, 15, 20, 25, 30, 35, 40.5]) {
+    await page.touchscreen.touchMove(bar.at(seconds), bar.y);
+    await animationFrames(page, 1);
+  }
+  await until(page, p => Math.abs(Module._kelmori_position() - 40.5) <= p, bar.length / bar.w);
+  assert.equal(await page.evaluate(() => Module._kelmori_paused()), 1);
+  const at = await position(page);
+  assert.ok(Math.abs(at - 40.5) <= bar.length / bar.w, `${at} s`);
+  await page.touchscreen.touchEnd();
+  await until(page, s => Module._kelmori_position() > s + 0.5, at);
+  assert.equal(await page.evaluate(() => Module._kelmori_paused()), 0);
+  // The finger on the bar was no tap for the demo.
+  assert.equal((await status(page)).demoKeys, 0);
   assert.deepEqual(problems, []);
   await close();
 });
