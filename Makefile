@@ -21,7 +21,7 @@ WEB_PACKAGES := emscripten
 
 .PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-plain \
         beside-plain beside-sanitize test-node test-web test-sanitize sanitize-build \
-        test-sanitize-run fuzz fuzz-build test-valgrind deb deb-build test-deb bench bench-web clean \
+        test-sanitize-run fuzz fuzz-build fuzz-runs test-valgrind deb deb-build test-deb bench bench-web clean \
         install
 
 all: build
@@ -83,7 +83,7 @@ web-serve: web
 test: build
 	$(MAKE) --no-print-directory -j 2 test-plain beside-plain
 	$(MAKE) --no-print-directory -j 2 test-sanitize-run beside-sanitize
-	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory fuzz-runs
 
 # The native suite, the WebAssembly recorder and the page.
 test-plain: build
@@ -146,6 +146,10 @@ test-valgrind: build
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := music_string key_decoder page_settings command_line
 fuzz: fuzz-build
+	@$(MAKE) --no-print-directory fuzz-runs
+
+# The runs alone, once fuzz-build has built the targets.
+fuzz-runs:
 	@$(MAKE) --no-print-directory -j $(JOBS) -O $(FUZZ_TARGETS:%=fuzz-%)
 
 fuzz-build: deps
