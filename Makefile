@@ -91,8 +91,9 @@ test-plain: build
 	$(MAKE) --no-print-directory test-node
 	$(MAKE) --no-print-directory test-web
 
-# The package's native build (not the page, which test-plain builds) beside test-plain; the rest
-# of the package, lintian and its check beside the sanitized suite.
+# Beside test-plain: the sanitizer build and the package's native build (not its page, which
+# test-plain builds). Beside the sanitized suite: the fuzz build, the recording under valgrind,
+# and the rest of the package with lintian and its check.
 beside-plain: build
 	@$(call at-lowest-priority,sanitize-build deb-build)
 
