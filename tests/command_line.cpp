@@ -22,7 +22,7 @@ extern char** environ;
 namespace kelmori::testing {
 
 CommandResult run_kelmori(const std::string& arguments) {
-  const std::string command = std::string(KELMORI_BINARY) + " " + arguments + " 2>&1";
+  const std::string command = KELMORI_BINARY " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, "cannot start " + command};
   std::string output;

@@ -172,7 +172,7 @@ TerminalPane::TerminalPane(InAShell, const std::string& arguments, int columns, 
   type_line("stty -g > " + f + "/stty-before.part; mv " + f + "/stty-before.part " + f +
             "/stty-before");
   wait_for_file("stty-before", std::chrono::seconds(20));
-  type_line(std::string(KELMORI_BINARY) + " " + arguments + " 2> " + f + "/stderr");
+  type_line(KELMORI_BINARY " " + arguments + " 2> " + f + "/stderr");
 }
 
 TerminalPane::~TerminalPane() {
