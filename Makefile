@@ -57,18 +57,27 @@ web: deps-web
 	cmake --preset web
 	cmake --build --preset web --target kelmori_site -j $(JOBS)
 
-# What the browser tests need: Debian's Chromium, and puppeteer-core from the npm registry in
+# What the browser tests need: Debian's Chromium and Firefox ESR, PulseAudio for a null sound
+# server that lets Firefox run Web Audio, and puppeteer-core from the npm registry in
 # tests/web/node_modules, as tests/web/package-lock.json pins it.
-WEB_TEST_PACKAGES := chromium
+WEB_TEST_PACKAGES := chromium firefox-esr pulseaudio
 web-test-deps: deps-web
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_TEST_PACKAGES)"
 	@command -v npm >/dev/null || $(MAKE) --no-print-directory deps PACKAGES=npm
 	@[ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ] || \
 	  npm ci --prefix tests/web --no-audit --no-fund
 
-# The page in a headless Chromium, the site served from 127.0.0.1 (about 80 s: one whole run).
+# The page in headless Chromium and then in headless Firefox, the site served from 127.0.0.1:
+# tests/web/*_test.mjs, a few files at a time (about 3 minutes an engine; one test plays a
+# whole run). WEB_ENGINES=firefox runs one.
+WEB_ENGINES ?= chromium firefox
+WEB_TEST_FILES := $(sort $(wildcard tests/web/*_test.mjs))
 test-web: web web-test-deps
-	node tests/web/page_test.mjs build-web/site
+	@set -e; for engine in $(WEB_ENGINES); do \
+	  echo "test-web: $$engine"; \
+	  KELMORI_BROWSER=$$engine KELMORI_SITE=build-web/site \
+	    node --test --test-concurrency=3 $(WEB_TEST_FILES); \
+	done
 
 # The site on 127.0.0.1, for playing it locally.
 WEB_PORT ?= 8000

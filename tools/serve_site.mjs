@@ -15,8 +15,9 @@ const types = {
 };
 
 // A server for `root`. `route(path)` may serve a path from another one, or turn it away with
-// 404 by giving null (the tests' missing file).
-export function siteServer(root, route = path => path) {
+// 404 by giving null (the tests' missing file); `headers` go with every file (a test's
+// content security policy).
+export function siteServer(root, route = path => path, headers = {}) {
   const base = resolve(root);
   return createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
@@ -32,6 +33,7 @@ export function siteServer(root, route = path => path) {
       response.writeHead(200, {
         'content-type': types[extname(file)] || 'application/octet-stream',
         'cache-control': 'no-store',
+        ...headers,
       }).end(body);
     } catch {
       response.writeHead(404, { 'content-type': 'text/plain' }).end('not found\n');

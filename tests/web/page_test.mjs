@@ -1,135 +1,65 @@
-// The page in a real headless Chromium: node tests/web/page_test.mjs SITE_DIR
-// Every moment is told by what the page shows or reports (its test hook, window.kelmoriTest,
-// and its animation frames), never by a sleep: a waitFor's timeout only ends a hung run.
+// The page playing the demo, in a real headless browser (KELMORI_BROWSER: chromium or
+// firefox): node tests/web/page_test.mjs [SITE_DIR]. The start, a whole run with its tune,
+// touch, the pacing, the seek keys and what the live region says of each part, the address,
+// the timeline bar.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
 import { join } from 'node:path';
-import { animationFrames, launch, openPage, serve } from './browser.mjs';
+import { after, before, test } from 'node:test';
+import { animationFrames, launch, openPage, serve, siteDir } from './browser.mjs';
+import {
+  announced, announcedOnce, frame, fonts, holdAt, hung, litBox, ready, release, rows,
+  rowsOnceShowing, setHidden, status, until,
+} from './page_hooks.mjs';
 import { recorderFrame } from './recorder_frames.mjs';
 import { screenRows } from './screen_reader.mjs';
 import { countsPerMusicTick, measuredFrequency, soundRuns, tuneNotes } from './tune.mjs';
 
-const site = process.argv[2] || 'build-web/site';
-const hung = { timeout: 180_000 };
-
-let chromium;
+let browser;
 let server;
 before(async () => {
-  chromium = await launch();
-  // /gone/ is the site with its .wasm missing.
-  server = await serve(site, path => {
-    if (!path.startsWith('/gone/')) return path;
-    return path === '/gone/kelmori.wasm' ? null : path.slice('/gone'.length);
-  });
+  browser = await launch();
+  server = await serve(siteDir);
 });
 after(async () => {
-  await chromium?.close();
+  await browser?.close();
   server?.close();
 });
 
-// Waits until `condition` holds in the page. The timeout only ends a hung run, which then
-// fails naming what it waited for.
-async function until(page, condition, ...args) {
-  try {
-    return await page.waitForFunction(condition, hung, ...args);
-  } catch (error) {
-    const given = args.length ? ` (given ${args.map(a => JSON.stringify(a)).join(', ')})` : '';
-    throw new Error(`waited ${hung.timeout / 1000} s for ${condition}${given}: ${error.message}`);
-  }
-}
-
-const status = page => page.evaluate(() => kelmoriTest.status());
-const frame = page => page.evaluate(() => kelmoriTest.frame());
-const fonts = page => page.evaluate(() => [kelmoriTest.font(8), kelmoriTest.font(16)]);
-const rows = async page => {
-  const [font8, font16] = await fonts(page);
-  return screenRows(await frame(page), font8, font16);
-};
-// The text on view once it holds `line`, looked at once an animation frame.
-async function rowsOnceShowing(page, line) {
-  for (let frames = 0; frames < 6000; ++frames) {
-    const text = await rows(page);
-    if (text.includes(line)) return text;
-    await animationFrames(page, 1);
-  }
-  assert.fail(`"${line}" never showed`);
-}
-
-async function ready(page, query = '') {
-  await page.goto(server.url + query);
-  await until(page, () => window.kelmoriTest?.status().phase === 'ready');
-}
-
-// Holds the demo at the first page copy at or after `seconds` of its clock.
-async function holdAt(page, seconds) {
-  await page.evaluate(s => kelmoriTest.holdAt(s), seconds);
-  await until(page, () => kelmoriTest.status().held);
-  // An animation frame has drawn the held picture on the canvas.
-  await animationFrames(page, 2);
-}
-
-// The tab hidden or shown, as the page sees it (a headless tab stays visible).
-async function setHidden(page, hidden) {
-  await page.evaluate(on => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => on });
-    Object.defineProperty(document, 'visibilityState', {
-      configurable: true, get: () => (on ? 'hidden' : 'visible'),
-    });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
-
-// The lit part of the canvas as the page shows it: its bounding box in CSS pixels.
-async function litBox(page) {
-  await page.$eval('#controls', e => { e.hidden = true; });
-  const shot = await page.screenshot({ encoding: 'base64' });
-  await page.$eval('#controls', e => { e.hidden = false; });
-  return page.evaluate(async data => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + data;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const { data: rgba } = context.getImageData(0, 0, image.width, image.height);
-    let left = image.width, right = -1, top = image.height, bottom = -1;
-    for (let y = 0; y < image.height; ++y) {
-      for (let x = 0; x < image.width; ++x) {
-        const at = (y * image.width + x) * 4;
-        if (rgba[at] + rgba[at + 1] + rgba[at + 2] === 0) continue;
-        left = Math.min(left, x); right = Math.max(right, x);
-        top = Math.min(top, y); bottom = Math.max(bottom, y);
-      }
-    }
-    return { x: left, y: top, w: right - left + 1, h: bottom - top + 1 };
-  }, shot);
-}
-
-test('before the gesture: a start screen, no sound, no console error, no failed request', async () => {
-  const { page, problems, close } = await openPage(chromium.browser);
-  await ready(page);
+test('before the gesture: a start screen with its Start button, no sound, nothing wrong', async () => {
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url);
   await animationFrames(page, 10);
   const now = await status(page);
   assert.equal(now.state, 0);
   assert.equal(now.audioState, 'none');
   assert.equal(now.pageCopies, 0);
   assert.match(await page.$eval('#how', e => e.textContent), /Click, tap or press a key/);
+  assert.equal(await page.$eval('#start-button', e => e.hidden), false);
+  assert.deepEqual(await announced(page), []);
   assert.deepEqual(problems, []);
   await close();
 });
 
-test('a whole run: title, resize, pause, closing screen with the tune, the end', async t => {
-  const { page, problems, close } = await openPage(chromium.browser, 1000, 600);
+test('a whole run: title, resize, pause, the hidden tab, the tune, the end', async t => {
+  const { page, problems, close } = await openPage(browser.browser, 1000, 600);
   await page.evaluateOnNewDocument(() => { window.kelmoriTestCapture = true; });
-  await ready(page);
+  await ready(page, server.url);
   await page.mouse.click(500, 300);
 
-  await t.test('the click starts the demo with sound', async () => {
-    await until(page, () => kelmoriTest.status().pageCopies > 0);
+  await t.test('the click starts the demo, with sound where the engine has it', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
     const now = await status(page);
     assert.equal(now.state, 1);
-    assert.equal(now.audioState, 'running');
+    if (browser.sound) {
+      // As soon as the browser has opened its sound device.
+      await page.waitForFunction(() => kelmoriTest.status().audioState === 'running', hung);
+    } else {
+      // No sound server: the page says it plays silently.
+      await page.waitForFunction(
+        () => kelmoriTest.announced().some(line => /plays silently/.test(line)), hung);
+    }
     assert.ok(await page.$eval('#start', e => e.hidden));
+    await announcedOnce(page, 'title');
   });
 
   await t.test('at 4.5 s the title is red, its text at row 10, column 10, shown 4:3', async () => {
@@ -155,26 +85,36 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
       assert.deepEqual(await litBox(page), box, `${width}x${height}`);
     }
     await page.setViewport({ width: 1000, height: 600 });
-    await page.evaluate(() => kelmoriTest.release());
+    await release(page);
   });
 
-  await t.test('the Pause key holds the picture until another key', async () => {
-    await until(page, () => kelmoriTest.status().elapsed > 12);
+  await t.test('the Pause key holds the picture until another key, and the page says so', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().elapsed > 12, hung);
+    const before = (await announced(page)).length;
     await page.keyboard.press('Pause');
+    await announcedOnce(page, 'paused', before);
     await animationFrames(page, 5);
     const copies = (await status(page)).pageCopies;
     const held = await frame(page);
     await animationFrames(page, 30);
     assert.equal((await status(page)).pageCopies, copies);
     assert.deepEqual(await frame(page), held);
-    await page.keyboard.press('Space');
-    await until(page, c => kelmoriTest.status().pageCopies > c + 10, copies);
+    assert.equal(await page.$eval('#paused-sign', e => e.hidden), false);
+    assert.match(await page.$eval('#on-view', e => e.textContent), /^the blob: .* \(paused\)$/);
+    await page.keyboard.press(' ');
+    await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 10, hung, copies);
+    assert.equal(await page.$eval('#paused-sign', e => e.hidden), true);
+    assert.ok((await announced(page)).slice(before).includes('playing'));
   });
 
-  await t.test('a hidden tab holds the demo and its tune, then goes on where it was', async () => {
-    await until(page, () => kelmoriTest.status().soundPieces > 60);
+  await t.test('a hidden tab holds the demo; the tune goes on from the next sample', async t2 => {
+    if (!browser.sound) {
+      t2.skip('no sound server for Firefox: the tune is not played');
+      return;
+    }
+    await page.waitForFunction(() => kelmoriTest.status().soundPieces > 60, hung);
     await setHidden(page, true);
-    await until(page, () => kelmoriTest.status().audioState === 'suspended');
+    await page.waitForFunction(() => kelmoriTest.status().audioState === 'suspended', hung);
     const hidden = await status(page);
     await animationFrames(page, 30);
     const later = await status(page);
@@ -182,17 +122,29 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
     assert.equal(later.soundPieces, hidden.soundPieces);
     const shownAt = await page.evaluate(() => performance.now());
     await setHidden(page, false);
-    await until(page, e => kelmoriTest.status().elapsed > e, hidden.elapsed);
+    await page.waitForFunction(n => kelmoriTest.status().soundPieces > n + 20, hung,
+                               hidden.soundPieces);
     const [now, wall] = await page.evaluate(() => [kelmoriTest.status(), performance.now()]);
     assert.equal(now.audioState, 'running');
     // The clock goes on from where it stood: the hidden time is not made up for (the music
     // ticks run a sound lead, at most a few frames, ahead).
     assert.ok(now.elapsed - hidden.elapsed <= (wall - shownAt) / 1000 + 0.15,
               `${now.elapsed - hidden.elapsed} s on after ${(wall - shownAt) / 1000} s`);
+    // Every piece around the hidden time sounds where the stream's sample puts it on the
+    // context's clock, which stood still meanwhile: no sample lost, no gap.
+    const { pieces } = await page.evaluate(() => kelmoriTest.audio());
+    const around = pieces.slice(hidden.soundPieces - 10, hidden.soundPieces + 10);
+    const origins = around.map(piece => piece.when - piece.first / now.audioRate);
+    const spread = (Math.max(...origins) - Math.min(...origins)) * now.audioRate;
+    assert.ok(spread <= 1, `the pieces around the hidden time move by ${spread} samples`);
   });
 
-  await t.test('the closing screen: the greetings, then the 52 notes at their pitches', async () => {
-    await until(page, () => kelmoriTest.status().state === 2);
+  await t.test('the closing screen: the greetings, then the 52 notes at their pitches', async t2 => {
+    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+    if (!browser.sound) {
+      t2.skip('no sound server for Firefox: the tune is not played');
+      return;
+    }
     const { pieces, firstSound } = await page.evaluate(() => kelmoriTest.audio());
     const [font8, font16] = await fonts(page);
     // The tune starts with all five lines on the screen.
@@ -231,19 +183,22 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
     assert.ok(blank.pixels.every(pixel => pixel === 0));
     assert.equal(await page.$eval('#end', e => e.hidden), false);
     assert.equal(await page.$eval('#end-error', e => e.hidden), true);
+    assert.equal((await announced(page)).at(-1), 'the end');
     assert.deepEqual(problems, []);
   });
 
-  await t.test('played again, Esc breaks and the next key ends the program', async () => {
+  await t.test('played again, Esc breaks, the message is said, the next key ends it', async () => {
     await page.click('#again');
-    await until(page, () => kelmoriTest.status().state === 1 &&
-                                     kelmoriTest.status().pageCopies > 10);
+    await page.waitForFunction(() => kelmoriTest.status().state === 1 &&
+                                     kelmoriTest.status().pageCopies > 10, hung);
+    const before = (await announced(page)).length;
     await page.keyboard.press('Escape');
     const text = await rowsOnceShowing(page, '*Break*');
     assert.ok(text.includes('Hit any key to return to system'), text.join('\n'));
+    await announcedOnce(page, 'Break. Hit any key to return to system', before);
     assert.equal((await status(page)).state, 1);
     await page.keyboard.press('KeyX');
-    await until(page, () => kelmoriTest.status().state === 2);
+    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
     assert.equal((await status(page)).exitCode, 0);
     assert.equal(await page.$eval('#end', e => e.hidden), false);
     assert.deepEqual(problems, []);
@@ -252,70 +207,137 @@ test('a whole run: title, resize, pause, closing screen with the tune, the end',
 });
 
 test('touch: a tap starts the demo and is a key, a long press is the break', async () => {
-  const { page, problems, close } = await openPage(chromium.browser);
+  const { page, problems, close } = await openPage(browser.browser);
   await page.setViewport({ width: 800, height: 600, hasTouch: true });
-  await ready(page);
+  await ready(page, server.url);
   await page.touchscreen.tap(400, 300);
-  await until(page, () => kelmoriTest.status().pageCopies > 0);
-  assert.equal((await status(page)).audioState, 'running');
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+  if (browser.sound) {
+    await page.waitForFunction(() => kelmoriTest.status().audioState === 'running', hung);
+  }
   await page.keyboard.press('Pause');
   await animationFrames(page, 5);
   const copies = (await status(page)).pageCopies;
   await page.touchscreen.tap(400, 300);
-  await until(page, c => kelmoriTest.status().pageCopies > c + 10, copies);
+  await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 10, hung, copies);
   await page.touchscreen.touchStart(400, 300);
   await rowsOnceShowing(page, '*Break*');
   await page.touchscreen.touchEnd();
   await animationFrames(page, 5);
   assert.equal((await status(page)).state, 1);
   await page.touchscreen.tap(400, 300);
-  await until(page, () => kelmoriTest.status().state === 2);
+  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
   assert.equal((await status(page)).exitCode, 0);
   assert.deepEqual(problems, []);
   await close();
 });
 
-test('?fps=30 draws at most 30 frames a second, not one per refresh; ?mute opens no sound', async () => {
-  const { page, problems, close } = await openPage(chromium.browser);
-  await ready(page, '?fps=30&mute');
+// The page copies counted at every animation frame from `from` to `to` seconds of the demo's
+// clock: [demo seconds, copies] pairs.
+function copiesOverTime(page, from, to) {
+  return page.evaluate((from, to) => new Promise(resolve => {
+    const samples = [];
+    const look = () => {
+      const { elapsed, pageCopies } = kelmoriTest.status();
+      if (elapsed >= from) samples.push([elapsed, pageCopies]);
+      if (elapsed >= to) resolve(samples);
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }), from, to);
+}
+
+test('?fps=30: at most 30 t + 1 page copies over any t of 10 s or more; ?mute opens no sound', async () => {
+  const { page, problems, close } = await openPage(browser.browser);
+  // Across the title's end and into the blob, where each scene selects its pages.
+  await ready(page, server.url + '?fps=30&mute&t=4');
   await page.keyboard.press('Enter');
-  await holdAt(page, 2);
-  const first = await status(page);
-  assert.equal(first.audioState, 'none');  // ?mute: no sound at all
-  await page.evaluate(() => kelmoriTest.release());
-  await holdAt(page, 3);
-  const second = await status(page);
-  // Each copy after the first waits for a slot of its own.
-  const copies = second.pageCopies - first.pageCopies;
-  const seconds = second.elapsed - first.elapsed;
-  assert.ok(copies > 0 && copies <= 30 * seconds + 1, `${copies} page copies in ${seconds} s`);
+  const samples = await copiesOverTime(page, 4.5, 17);
+  assert.equal((await status(page)).audioState, 'none');  // ?mute: no sound at all
+  let windows = 0;
+  for (let i = 0; i < samples.length; ++i) {
+    for (let j = i + 1; j < samples.length; ++j) {
+      const seconds = samples[j][0] - samples[i][0];
+      if (seconds < 10) continue;
+      const copies = samples[j][1] - samples[i][1];
+      assert.ok(copies <= 30 * seconds + 1, `${copies} page copies in ${seconds} s from ${samples[i][0]} s`);
+      ++windows;
+    }
+  }
+  assert.ok(windows > 0);
+  // Not far under either: the slots are all used.
+  const whole = samples.at(-1)[0] - samples[0][0];
+  assert.ok(samples.at(-1)[1] - samples[0][1] >= 29 * whole, `${samples.at(-1)[1] - samples[0][1]} in ${whole} s`);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('?fps=max: more frames than the display shows, and the browser keeps idle time', async () => {
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url + '?fps=max&mute');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kelmoriTest.status().elapsed > 1, hung);
+  // Over 60 animation frames: the program draws more than one frame each, and the browser
+  // still finds idle time between them, which a program that held the thread would leave it
+  // none of.
+  const { copies, shown, idle } = await page.evaluate(() => new Promise(resolve => {
+    const first = kelmoriTest.status();
+    let idle = 0;
+    const onIdle = () => { ++idle; requestIdleCallback(onIdle); };
+    requestIdleCallback(onIdle);
+    let frames = 60;
+    const step = () => {
+      if (--frames > 0) return requestAnimationFrame(step);
+      const last = kelmoriTest.status();
+      resolve({ copies: last.pageCopies - first.pageCopies, shown: last.framesShown - first.framesShown, idle });
+    };
+    requestAnimationFrame(step);
+  }));
+  assert.ok(copies > shown, `${copies} page copies, ${shown} frames shown`);
+  assert.ok(idle >= 10, `${idle} idle callbacks in 60 frames`);
+  // The Pause key holds it at once.
+  await page.keyboard.press('Pause');
+  await animationFrames(page, 3);
+  const paused = (await status(page)).pageCopies;
+  await animationFrames(page, 20);
+  assert.equal((await status(page)).pageCopies, paused);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the seek keys: each part said as it comes, the canvas described by it, then the end', async () => {
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url + '?mute');
+  await page.keyboard.press('Enter');
+  const description = () => page.$eval('#on-view', e => e.textContent);
+  await announcedOnce(page, 'title');
+  assert.match(await description(), /^the title: /);
+  for (const part of ['blob', 'star', 'cube', 'closing screen']) {
+    const before = (await announced(page)).length;
+    await page.keyboard.press('n');
+    await announcedOnce(page, part, before);
+    assert.match(await description(), new RegExp(`^the ${part}: `));
+  }
+  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+  assert.equal((await announced(page)).at(-1), 'the end');
+  assert.match(await description(), /^the end/);
   assert.deepEqual(problems, []);
   await close();
 });
 
 test('?t= and the seek keys: the demo from a moment, the next part, paused, back home', async t => {
-  const { page, problems, close } = await openPage(chromium.browser);
-  await ready(page, '?t=47&mute');
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url + '?t=47&mute');
   await page.keyboard.press('Enter');
-  const drawnRows = async () => {
-    const [font8, font16] = await fonts(page);
-    return screenRows(await page.evaluate(() => kelmoriTest.drawn()), font8, font16);
-  };
   // The position line once the canvas shows it; never in the demo's own picture.
   async function positionShowing(pattern) {
-    for (let frames = 0; frames < 600; ++frames) {
-      const line = (await drawnRows()).map(row => row.trim()).find(row => pattern.test(row));
-      if (line) {
-        assert.ok(!(await rows(page)).some(row => pattern.test(row.trim())));
-        return line;
-      }
-      await animationFrames(page, 1);
-    }
-    assert.fail(`no position line like ${pattern}`);
+    const drawn = await rowsOnceShowing(page, pattern, 'drawn');
+    assert.ok(!(await rows(page)).some(row => pattern.test(row.trim())));
+    return drawn.map(row => row.trim()).find(row => pattern.test(row));
   }
 
   await t.test('?t=47 opens on the cube under its caption', async () => {
-    await until(page, () => kelmoriTest.status().pageCopies > 0);
+    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
     const first = await status(page);
     assert.ok(first.elapsed >= 47 && first.elapsed < 48, `${first.elapsed} s`);
     const text = await rowsOnceShowing(page, 'Rigtige m\x91nd laver selv deres 3d-motor');
@@ -333,23 +355,26 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
     await page.keyboard.press('Home');
     await positionShowing(/^0:0\d \/ .* title$/);
     await page.keyboard.press('Pause');
+    await page.waitForFunction(() => !document.getElementById('paused-sign').hidden, hung);
     await animationFrames(page, 5);
-    // The clock goes on through a pause, as the machine's timer does: 5 s on from where it
-    // stood before the key, and no more than the real time the test took between the two.
-    const clock = () => page.evaluate(() => [kelmoriTest.status(), performance.now()]);
-    const [before, beforeWall] = await clock();
+    // Paused, the clock runs on (the program waits for a key); the seek goes 5 s on from
+    // where it stands when the key comes.
+    const clocks = () => page.evaluate(() => [kelmoriTest.status(), performance.now()]);
+    const [{ elapsed: from }, wallFrom] = await clocks();
     await page.keyboard.press('ArrowRight');
     await positionShowing(/^0:\d\d \/ .* title$/);
+    await page.waitForFunction(f => kelmoriTest.status().elapsed >= f + 5, hung, from);
     await animationFrames(page, 5);
-    const [paused, pausedWall] = await clock();
+    const [paused, wallTo] = await clocks();
     await animationFrames(page, 30);
     const later = await status(page);
     assert.equal(later.pageCopies, paused.pageCopies);
-    const moved = paused.elapsed - before.elapsed;
-    assert.ok(moved >= 5 - 0.1 && moved <= 5 + (pausedWall - beforeWall) / 1000 + 0.1,
-              `${moved} s on after ${(pausedWall - beforeWall) / 1000} s`);
-    await page.keyboard.press('Space');
-    await until(page, c => kelmoriTest.status().pageCopies > c + 5, paused.pageCopies);
+    const beyond = paused.elapsed - (from + 5);
+    assert.ok(beyond >= 0 && beyond <= (wallTo - wallFrom) / 1000 + 0.05,
+              `${paused.elapsed} s, ${(wallTo - wallFrom) / 1000} s after ${from} s`);
+    assert.equal(await page.$eval('#paused-sign', e => e.hidden), false);
+    await page.keyboard.press(' ');
+    await page.waitForFunction(c => kelmoriTest.status().pageCopies > c + 5, hung, paused.pageCopies);
   });
 
   await t.test('Page Down goes to the next part, Home back to the start', async () => {
@@ -364,52 +389,129 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
 });
 
 test('after the end a seek key starts the demo from where it asks, another key from ?t=', async () => {
-  const { page, problems, close } = await openPage(chromium.browser);
-  await ready(page, '?t=69&mute');
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url + '?t=69&mute');
   await page.keyboard.press('Enter');
-  await until(page, () => kelmoriTest.status().state === 2);
+  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
   await page.keyboard.press('ArrowLeft');
-  await until(page, () => kelmoriTest.status().state === 1);
+  await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
   const back = (await status(page)).elapsed;
   assert.ok(back >= 64 && back < 66, `${back} s`);
-  await until(page, () => kelmoriTest.status().state === 2);
+  await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
   await page.keyboard.press('Enter');
-  await until(page, () => kelmoriTest.status().state === 1);
+  await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
   const again = (await status(page)).elapsed;
   assert.ok(again >= 69 && again < 70, `${again} s`);
   assert.deepEqual(problems, []);
   await close();
 });
 
-test('bad query values: one line each on the start screen, shown as text', async () => {
-  const { page, problems, close } = await openPage(chromium.browser);
-  await ready(page, '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1&t=99');
-  const lines = await page.$$eval('#notices li', items => items.map(item => item.textContent));
-  const moment = lines.pop();
-  assert.deepEqual(lines, [
-    "fps=fast: fps needs a whole number from 1 to 1000, or max, not 'fast'; the default is used",
-    "unknown parameter 'zoom' ignored (the page knows fps, mute, volume, speaker and t)",
-    "speaker=loud: speaker needs small or raw, not 'loud'; the default is used",
-    "unknown parameter '<img src=x>' ignored (the page knows fps, mute, volume, speaker and t)",
-  ]);
-  assert.match(moment, /^t=99: t needs a moment in seconds .* which lasts \d+\.\d\d s when started at this time of day, not '99'; the start is used$/);
-  // The demo starts from its start.
+const notices = page => page.$$eval('#notices li', items => items.map(item => item.textContent));
+const known = '(the page knows fps, mute, volume, speaker and t)';
+
+test('the address: one line per problem, five at most, each shown as text as it was written', async t => {
+  const { page, problems, close } = await openPage(browser.browser);
+  const cases = [
+    {
+      query: '?fps=fast&volume=50&zoom=2&speaker=loud&%3Cimg%20src%3Dx%3E=1',
+      lines: [
+        "fps=fast: fps needs a whole number from 1 to 1000, or max, not 'fast'; the default is used",
+        `unknown parameter 'zoom' ignored ${known}`,
+        "speaker=loud: speaker needs small or raw, not 'loud'; the default is used",
+        `unknown parameter '<img src=x>' ignored ${known}`,
+      ],
+    },
+    {
+      // One number rule: decimal digits only, for every parameter.
+      query: '?t=0x2F&fps=0x1E&volume=%2B5',
+      lines: [
+        "fps=0x1E: fps needs a whole number from 1 to 1000, or max, not '0x1E'; the default is used",
+        "volume=+5: volume needs a whole number from 0 to 100, not '+5'; the default is used",
+        /^t=0x2F: t needs a moment in seconds from 0 to before the end of the run, which lasts \d+\.\d\d s when started at this time of day, not '0x2F'; the start is used$/,
+      ],
+    },
+    {
+      query: '?fps=20&fps=40&fps=50',
+      lines: ['fps is given more than once: the first, fps=20, counts'],
+    },
+    {
+      query: '?%C3%B8l=1&%E6%97%A5%E6%9C%AC=2&bad%FF=3',
+      lines: [`unknown parameter '\u00f8l' ignored ${known}`, `unknown parameter '\u65e5\u672c' ignored ${known}`,
+              `unknown parameter 'bad\ufffd' ignored ${known}`],
+    },
+    {
+      query: '?' + Array.from({ length: 1500 }, (_, i) => `p${i}=1`).join('&'),
+      lines: [0, 1, 2, 3, 4].map(i => `unknown parameter 'p${i}' ignored ${known}`).concat(['and 1495 more']),
+    },
+  ];
+  for (const { query, lines } of cases) {
+    await t.test(query.slice(0, 60), async () => {
+      await ready(page, server.url + query);
+      const shown = await notices(page);
+      assert.equal(shown.length, lines.length, shown.join('\n'));
+      lines.forEach((line, i) => (line instanceof RegExp ? assert.match(shown[i], line)
+                                                         : assert.equal(shown[i], line)));
+      assert.equal(await page.$$eval('#notices *:not(li)', elements => elements.length), 0);
+      // However many, the start screen's own lines stay on view: how to start, the button.
+      const [how, button] = await page.$$eval('#how, #start-button', items =>
+        items.map(e => e.getBoundingClientRect().toJSON()));
+      assert.ok(how.top >= 0 && button.bottom <= 600, `${how.top}, ${button.bottom}`);
+    });
+  }
+  // A moment refused: the demo starts from its start.
+  await ready(page, server.url + '?t=0x2F&mute');
   await page.keyboard.press('Enter');
-  await until(page, () => kelmoriTest.status().pageCopies > 0);
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
   assert.ok((await status(page)).elapsed < 10);
-  assert.equal(await page.$$eval('#notices img', images => images.length), 0);
   assert.deepEqual(problems, []);
   await close();
 });
 
+// The time of day stands at `clock` (HH:MM:SS.mmm, local time) for the page, which reads it
+// as it loads (its steady clock is another).
+function atTimeOfDay(page, clock) {
+  return page.evaluateOnNewDocument(clock => {
+    const [h, m, s] = clock.split(':').map(Number);
+    const load = new Date();
+    load.setHours(h, m, Math.floor(s), Math.round((s % 1) * 1000));
+    const fixed = load.getTime();
+    Date.now = () => fixed;
+  }, clock);
+}
+
+test('one length of the run for its lines and its end, whatever the time of day at load', async () => {
+  const lengths = [];
+  for (const clock of ['12:00:00.000', '12:00:00.950']) {
+    const { page, problems, close } = await openPage(browser.browser);
+    await atTimeOfDay(page, clock);
+    await ready(page, server.url + '?t=99&mute');
+    const { runLength } = await status(page);
+    lengths.push(runLength);
+    // The line about ?t= names the length, and says that it depends on the time of day.
+    assert.ok((await notices(page))[0].includes(`which lasts ${runLength.toFixed(2)} s when started at this time of day`));
+    // The run from near its end ends there.
+    await page.goto(server.url + `?t=${(runLength - 0.5).toFixed(2)}&mute`);
+    await page.waitForFunction(() => kelmoriTest.status().phase === 'ready', hung);
+    assert.equal((await status(page)).runLength, runLength);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+    const { elapsed } = await status(page);
+    assert.ok(Math.abs(elapsed - runLength) < 0.05, `ended at ${elapsed} s, not ${runLength} s (${clock})`);
+    assert.deepEqual(problems, []);
+    await close();
+  }
+  // The time of day at load is what the run's length depends on.
+  assert.notEqual(lengths[0], lengths[1]);
+});
+
 test('without Web Audio and OffscreenCanvas: silent, says so, drawn on the main thread', async () => {
-  const { page, problems, close } = await openPage(chromium.browser);
+  const { page, problems, close } = await openPage(browser.browser);
   await page.evaluateOnNewDocument(() => {
     delete window.AudioContext;
     delete window.webkitAudioContext;
     delete HTMLCanvasElement.prototype.transferControlToOffscreen;
   });
-  await ready(page);
+  await ready(page, server.url);
   await page.keyboard.press('Enter');
   await holdAt(page, 4.5);
   assert.match(await page.$eval('#notices', e => e.textContent), /no Web Audio: the demo plays silently/);
@@ -418,27 +520,15 @@ test('without Web Audio and OffscreenCanvas: silent, says so, drawn on the main 
   await close();
 });
 
-test('a missing .wasm: a clear message on the page', async () => {
-  const { page, problems, close } = await openPage(chromium.browser);
-  await page.goto(server.url + 'gone/');
-  await until(page, () => window.kelmoriTest?.status().phase === 'failed');
-  assert.equal(await page.$eval('#how', e => e.textContent),
-               'The demo could not be loaded: kelmori.wasm (HTTP 404).');
-  assert.ok(problems.every(problem => problem.includes('kelmori.wasm') || problem.includes('404')),
-            problems.join('\n'));
-  await close();
-});
-
 // ---- The timeline bar ------------------------------------------------------------------------
 
 // The page with its clock of the day at noon, as the recorder's --start-time 12:00:00 has it.
 async function atNoon(width = 800, height = 700) {
-  const opened = await openPage(chromium.browser, width, height);
-  await opened.page.emulateTimezone('UTC');
-  await opened.page.evaluateOnNewDocument(() => { Date.now = () => Date.UTC(2026, 11, 25, 12); });
+  const opened = await openPage(browser.browser, width, height);
+  await atTimeOfDay(opened.page, '12:00:00.000');
   return opened;
 }
-const recorder = join(site, '..', 'kelmori-node.js');
+const recorder = join(siteDir, '..', 'kelmori-node.js');
 const position = page => page.evaluate(() => Module._kelmori_position());
 const sliderValues = page => page.$eval('#timeline', e => ({
   now: Number(e.getAttribute('aria-valuenow')), max: Number(e.getAttribute('aria-valuemax')),
@@ -454,24 +544,25 @@ async function track(page) {
   return { ...box, length, at: seconds => box.x + (seconds / length) * box.w };
 }
 // The canvas shows the recorder's picture of `seconds` within a few animation frames, and keeps
-// it (the demo is paused there).
+// it (the demo is paused there): compared in the page, at every animation frame.
 async function showsRecorderFrame(page, seconds) {
-  const expected = recorderFrame(recorder, seconds, '12:00:00');
-  let shown = null;
-  for (let frames = 0; frames < 120; ++frames) {
-    shown = await frame(page);
-    if (shown && shown.pixels.every((p, i) => p === expected.pixels[i])) break;
-    await animationFrames(page, 1);
-  }
-  const differing = shown.pixels.filter((p, i) => p !== expected.pixels[i]).length;
-  assert.equal(differing, 0, `${differing} pixels differ from the recorder's at ${seconds} s`);
+  const expected = recorderFrame(recorder, seconds, '12:00:00').pixels;
+  const same = () => page.evaluate(expected => {
+    const shown = kelmoriTest.frame();
+    return shown ? shown.pixels.filter((p, i) => p !== expected[i]).length : -1;
+  }, expected);
+  await page.waitForFunction(expected => {
+    const shown = kelmoriTest.frame();
+    return shown && shown.pixels.every((p, i) => p === expected[i]);
+  }, { polling: 'raf', timeout: 10_000 }, expected).catch(() => {});
+  assert.equal(await same(), 0, `pixels differ from the recorder's at ${seconds} s`);
   await animationFrames(page, 5);
-  assert.deepEqual((await frame(page)).pixels, expected.pixels);
+  assert.equal(await same(), 0, `the picture of ${seconds} s did not stay`);
 }
 
 test('the timeline bar: clicks and drags go to the recorder\'s frames, the slider\'s keys', async t => {
   const { page, problems, close } = await atNoon();
-  await ready(page, '?mute');
+  await ready(page, server.url + '?mute');
   await page.keyboard.press('Enter');
   await until(page, () => kelmoriTest.status().pageCopies > 0);
   const bar = await track(page);
@@ -577,8 +668,8 @@ test('the timeline bar: clicks and drags go to the recorder\'s frames, the slide
 });
 
 test('the timeline bar over the picture is hidden 3 s after the last pointer move', async () => {
-  const { page, problems, close } = await openPage(chromium.browser, 800, 600);
-  await ready(page, '?mute');
+  const { page, problems, close } = await openPage(browser.browser, 800, 600);
+  await ready(page, server.url + '?mute');
   await page.keyboard.press('Enter');
   await until(page, () => kelmoriTest.status().pageCopies > 0);
   await page.mouse.move(400, 300);
@@ -595,9 +686,9 @@ test('the timeline bar over the picture is hidden 3 s after the last pointer mov
 });
 
 test('the timeline bar beside the picture lies over its bottom edge, and a finger drags it', async () => {
-  const { page, problems, close } = await openPage(chromium.browser, 1000, 600);
+  const { page, problems, close } = await openPage(browser.browser, 1000, 600);
   await page.setViewport({ width: 1000, height: 600, hasTouch: true });
-  await ready(page, '?mute');
+  await ready(page, server.url + '?mute');
   // The tap that starts the demo shows the bar, as any touch does, for 2 s.
   await page.touchscreen.tap(500, 300);
   await until(page, () => kelmoriTest.status().pageCopies > 0);

@@ -5,10 +5,13 @@
 // of a paused demo. page.js makes it and tells it where the picture is and what the demo does.
 'use strict';
 self.KelmoriControls = class {
-  // `bar`: the controls' element; `pausedSign`: the sign over the picture while paused.
-  constructor(bar, pausedSign) {
+  // `bar`: the controls' element; `pausedSign`: the sign over the picture while paused;
+  // `home`: where the keyboard goes when it leaves the controls for the demo (the picture),
+  // so that the next Tab comes back to the first of them.
+  constructor(bar, pausedSign, home) {
     this.bar = bar;
     this.pausedSign = pausedSign;
+    this.home = home;
     this.phase = 'loading';
     this.paused = false;
     this.picture = null;  // { x, y, w, h } in CSS pixels, once the program placed one
@@ -56,7 +59,7 @@ self.KelmoriControls = class {
 
   // A key went to the demo: the keyboard has left the controls, which may fade.
   demoKey() {
-    if (this.bar.contains(document.activeElement)) document.activeElement.blur();
+    if (this.bar.contains(document.activeElement)) this.home.focus({ preventScroll: true });
     this.update();
   }
 

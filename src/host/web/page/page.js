@@ -14,7 +14,7 @@
   const fullscreenButton = $('fullscreen');
   const announcer = $('announce');
   const onView = $('on-view');
-  const controls = new KelmoriControls($('controls'), $('paused-sign'));
+  const controls = new KelmoriControls($('controls'), $('paused-sign'), canvas);
   const bar = new KelmoriTimelineBar($('bar-slot'), {
     ready: () => phase !== 'loading' && phase !== 'failed' && Module._kelmori_run_length() > 0,
     seekTo: (seconds, arrival) => Module._kelmori_seek_to(seconds, arrival),
@@ -116,19 +116,21 @@
     }
   }
 
-  // While the page suspends the context (a hidden tab) or resumes it, and for a second at
-  // most after, what the program would make now would go unheard: it waits (audioTime).
+  // While the page suspends the context (a hidden tab) or resumes it, what the program would
+  // make now would go unheard: it waits (audioTime), for a few seconds at most, which is
+  // what a browser may take to open its sound device (Firefox over PulseAudio: about 2 s).
   let audioHeldUntil = 0;
-  const resumeGraceMs = 1000;
+  const resumeGraceMs = 3000;
   function resumeAudio() {
     if (!audio) return;
     audioHeldUntil = performance.now() + resumeGraceMs;
-    audio.ctx.resume().catch(() => {}).then(() => { audioHeldUntil = 0; });
+    const { ctx } = audio;
+    ctx.resume().catch(() => {}).then(() => { audioHeldUntil = 0; });
     setTimeout(() => {
-      if (audio && audio.ctx.state !== 'running' && !document.hidden && phase === 'running') {
+      if (audio && ctx.state !== 'running' && !document.hidden && phase === 'running') {
         say('The browser holds back the sound: the demo plays silently.');
       }
-    }, 1500);
+    }, resumeGraceMs);
   }
 
   function setMuted(on) {

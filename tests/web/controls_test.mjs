@@ -1,0 +1,370 @@
+// The page's controls as its users meet them (KELMORI_BROWSER: chromium or firefox): where
+// they stand, how they show and fade over the picture, the keyboard's way through them, what a
+// screen reader hears of them, their contrast, and the start screen on a phone.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { animationFrames, chromium, engine, launch, openPage, serve, siteDir } from './browser.mjs';
+import { canvasBox, holdAt, hung, ready, screenshotPixels, status } from './page_hooks.mjs';
+import { screenRows } from './screen_reader.mjs';
+
+let browser;
+let server;
+before(async () => {
+  browser = await launch();
+  server = await serve(siteDir);
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const controls = page => page.evaluate(() => kelmoriTest.status().controls);
+const controlsBox = page => page.$eval('#controls', e => {
+  const { x, y, width, height } = e.getBoundingClientRect();
+  return { x, y, w: width, h: height };
+});
+const overlap = (a, b) =>
+  Math.max(0, Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x)) *
+  Math.max(0, Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y));
+
+// The demo started with a click and held on the cube, its caption on view.
+async function onTheCube(page) {
+  await ready(page, server.url + '?t=47&mute');
+  await page.mouse.click(10, 10);
+  await holdAt(page, 48);
+}
+
+// Waits until `ms` of the page's time have passed since its last pointer event, keyboard
+// event or tap: a moment the page's own clock tells.
+async function quietFor(page, ms) {
+  await page.waitForFunction(ms => performance.now() - window.lastInput >= ms, hung, ms);
+}
+function watchInput(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.lastInput = performance.now();
+    for (const type of ['pointermove', 'pointerdown', 'keydown', 'touchstart', 'touchend']) {
+      addEventListener(type, () => { window.lastInput = performance.now(); }, true);
+    }
+  });
+}
+
+test('the controls stand below or beside the picture where there is room, else over it', async () => {
+  const { page, problems, close } = await openPage(browser.browser);
+  await onTheCube(page);
+  for (const [width, height, mode] of [
+    [1280, 960, 'over'], [800, 600, 'over'],  // 4:3: the picture fills the viewport
+    [1000, 600, 'beside'], [1280, 800, 'beside'], [844, 390, 'beside'],  // a phone on its side
+    [390, 844, 'below'], [600, 800, 'below'],  // a phone upright
+  ]) {
+    await page.setViewport({ width, height });
+    await animationFrames(page, 3);
+    assert.equal((await controls(page)).mode, mode, `${width}x${height}`);
+    const [bar, picture] = [await controlsBox(page), await canvasBox(page)];
+    if (mode === 'over') {
+      // Along the picture's foot, as wide as the picture.
+      assert.ok(Math.abs(bar.y + bar.h - (picture.y + picture.h)) <= 1 && Math.abs(bar.w - picture.w) <= 1,
+                `${width}x${height}: ${JSON.stringify([bar, picture])}`);
+    } else {
+      assert.equal(overlap(bar, picture), 0, `${width}x${height}: ${JSON.stringify([bar, picture])}`);
+      assert.ok(bar.x >= 0 && bar.y >= 0 && bar.x + bar.w <= width && bar.y + bar.h <= height);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('over the picture the controls show on a pointer movement or a tap and fade 2 s after', async () => {
+  const { page, problems, close } = await openPage(browser.browser, 1280, 960);
+  await watchInput(page);
+  await onTheCube(page);
+  assert.equal((await controls(page)).mode, 'over');
+  assert.equal((await controls(page)).shown, true);  // the click that started the demo
+  const faded = () => page.$eval('#controls', e => getComputedStyle(e).opacity === '0' &&
+                                                  getComputedStyle(e).pointerEvents === 'none');
+  await quietFor(page, 3000);
+  assert.equal((await controls(page)).shown, false);
+  assert.ok(await faded());
+  await page.mouse.move(600, 400);
+  await animationFrames(page, 1);
+  assert.equal((await controls(page)).shown, true);
+  await quietFor(page, 3000);
+  assert.equal((await controls(page)).shown, false);
+  // A tap shows them as well.
+  await page.setViewport({ width: 1280, height: 960, hasTouch: true });
+  await page.touchscreen.tap(600, 400);
+  await animationFrames(page, 1);
+  assert.equal((await controls(page)).shown, true);
+  await quietFor(page, 3000);
+  assert.equal((await controls(page)).shown, false);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('paused, the demo says so and the controls stay', async () => {
+  const { page, problems, close } = await openPage(browser.browser, 1280, 960);
+  await watchInput(page);
+  await ready(page, server.url + '?t=20&mute');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 10, hung);
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => !document.getElementById('paused-sign').hidden, hung);
+  await quietFor(page, 3000);
+  assert.equal((await controls(page)).shown, true);
+  // The sign sits in the picture's corner, readable.
+  const sign = await page.$eval('#paused-sign', e => e.getBoundingClientRect().toJSON());
+  assert.ok(overlap({ x: sign.x, y: sign.y, w: sign.width, h: sign.height }, await canvasBox(page)) > 0);
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => document.getElementById('paused-sign').hidden, hung);
+  await quietFor(page, 3000);
+  assert.equal((await controls(page)).shown, false);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// Where the screenshots go, for a look at them.
+const shots = join(siteDir, '..', 'screenshots');
+
+for (const [width, height] of [[1280, 960], [390, 844]]) {
+  test(`${width}x${height}, 3 s after the last input: no control over the picture, the caption whole`, async () => {
+    const { page, problems, close } = await openPage(browser.browser, width, height);
+    await watchInput(page);
+    await onTheCube(page);
+    await quietFor(page, 3000);
+    const shot = await page.screenshot();
+    mkdirSync(shots, { recursive: true });
+    writeFileSync(join(shots, `page-${engine}-${width}x${height}.png`), shot);
+    // The picture's pixels are the same with the controls gone altogether.
+    const withControls = await screenshotPixels(page);
+    await page.$eval('#controls', e => { e.hidden = true; });
+    const without = await screenshotPixels(page);
+    await page.$eval('#controls', e => { e.hidden = false; });
+    const box = await canvasBox(page);
+    let differing = 0;
+    for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.h); ++y) {
+      for (let x = Math.ceil(box.x); x < Math.floor(box.x + box.w); ++x) {
+        const at = (y * without.width + x) * 4;
+        for (let c = 0; c < 3; ++c) differing += withControls.rgba[at + c] !== without.rgba[at + c];
+      }
+    }
+    assert.equal(differing, 0, `${differing} colour values of the picture differ`);
+    // And the picture on the canvas carries the caption, all 38 characters of it.
+    const [drawn, font8, font16] = await page.evaluate(() =>
+      [kelmoriTest.drawn(), kelmoriTest.font(8), kelmoriTest.font(16)]);
+    assert.equal(screenRows(drawn, font8, font16)[0], 'Rigtige m\x91nd laver selv deres 3d-motor');
+    assert.deepEqual(problems, []);
+    await close();
+  });
+}
+
+const focused = page => page.evaluate(() => {
+  const e = document.activeElement;
+  const style = getComputedStyle(e);
+  return { id: e.id, ring: e.matches(':focus-visible') && style.outlineStyle !== 'none' &&
+                         parseFloat(style.outlineWidth) >= 2 };
+});
+
+test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and Space work them', async t => {
+  const { page, problems, close } = await openPage(browser.browser);
+  // The closing screen: the run ends a few seconds after the start.
+  await ready(page, server.url + '?t=62');
+  const state = async () => (await status(page)).state;
+  const demoKeys = async () => (await status(page)).demoKeys;
+  const pressed = () => page.$eval('#mute', e => e.getAttribute('aria-pressed'));
+
+  await t.test('on the start screen nothing starts the demo but a key or Start', async () => {
+    const order = [];
+    for (const shift of [false, false, false, true, true]) {
+      if (shift) await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      if (shift) await page.keyboard.up('Shift');
+      const now = await focused(page);
+      assert.ok(now.ring, `no focus ring on ${now.id}`);
+      order.push(now.id);
+    }
+    assert.deepEqual(order, ['start-button', 'fullscreen', 'mute', 'fullscreen', 'start-button']);
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');  // Mute
+    await page.keyboard.press('Enter');
+    assert.equal(await pressed(), 'true');
+    await page.keyboard.press(' ');
+    assert.equal(await pressed(), 'false');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');  // Full screen
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null, hung);
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => document.fullscreenElement === null, hung);
+    await animationFrames(page, 5);
+    assert.equal(await state(), 0);
+    // Start, from the keyboard.
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal((await focused(page)).id, 'start-button');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
+    assert.equal(await demoKeys(), 0);
+  });
+
+  await t.test('while the demo plays, the controls take Enter and Space; other keys are the demo\'s', async () => {
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(page), { id: 'mute', ring: true });
+    assert.equal((await controls(page)).shown, true);
+    await page.keyboard.press('Enter');
+    assert.equal(await pressed(), 'true');
+    await page.keyboard.press(' ');
+    assert.equal(await pressed(), 'false');
+    await animationFrames(page, 3);
+    assert.equal(await demoKeys(), 0);
+    // A key for the demo: it gets it, and the keyboard leaves the controls for the picture,
+    // from where the next Tab comes back to them.
+    await page.keyboard.press('KeyA');
+    await page.waitForFunction(() => kelmoriTest.status().demoKeys === 1, hung);
+    assert.equal((await focused(page)).id, 'screen');
+  });
+
+  await t.test('after the end Tab moves the focus and plays nothing', async () => {
+    await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(page), { id: 'again', ring: true });
+    await page.keyboard.press('Tab');
+    assert.equal((await focused(page)).id, 'fullscreen');
+    await animationFrames(page, 5);
+    assert.equal(await state(), 2);
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
+  });
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// The controls as a screen reader has them: Chromium's accessibility tree; in Firefox, whose
+// tree puppeteer cannot read over WebDriver BiDi, its accessible names through the ARIA query
+// and the states from the attributes it reads them from.
+async function accessible(page) {
+  if (chromium) {
+    const tree = await page.accessibility.snapshot();
+    const found = [];
+    const walk = node => {
+      if (['button', 'image', 'status'].includes(node.role)) {
+        found.push({ role: node.role, name: node.name, pressed: node.pressed, description: node.description });
+      }
+      for (const child of node.children || []) walk(child);
+    };
+    walk(tree);
+    return found;
+  }
+  const found = [];
+  const describe = (handle, role) => handle.evaluate((e, role) => {
+    const pressed = e.getAttribute('aria-pressed');
+    const describedBy = e.getAttribute('aria-describedby');
+    return {
+      role,
+      name: role === 'status' ? '' : e.getAttribute('aria-label') ?? e.textContent.trim(),
+      pressed: pressed === null ? undefined : pressed === 'true',
+      description: describedBy ? document.getElementById(describedBy).textContent : undefined,
+    };
+  }, role);
+  for (const role of ['button', 'status']) {
+    for (const handle of await page.$$(`::-p-aria([role="${role}"])`)) {
+      found.push(await describe(handle, role));
+    }
+  }
+  for (const handle of await page.$$('::-p-aria([name="The demo"])')) {
+    found.push(await describe(handle, 'image'));
+  }
+  return found;
+}
+const named = (list, role, name) => list.find(node => node.role === role && node.name === name);
+
+test('a screen reader: one name and state per control, the canvas described by its part', async () => {
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url + '?t=30');
+  let tree = await accessible(page);
+  assert.ok(named(tree, 'button', 'Start'), JSON.stringify(tree));
+  assert.ok(named(tree, 'button', 'Full screen'), JSON.stringify(tree));
+  assert.equal(named(tree, 'button', 'Mute').pressed, false);
+  assert.ok(tree.some(node => node.role === 'status'), 'no live region');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('on-view').textContent !== '', hung);
+  await page.keyboard.press('m');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null, hung);
+  tree = await accessible(page);
+  assert.equal(named(tree, 'button', 'Mute').pressed, true);
+  assert.ok(named(tree, 'button', 'Exit full screen'), JSON.stringify(tree));
+  assert.ok(!named(tree, 'button', 'Full screen'));
+  assert.match(named(tree, 'image', 'The demo').description, /^the star: /);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null, hung);
+  assert.ok(named(await accessible(page), 'button', 'Full screen'));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// WCAG's contrast of two sRGB colours.
+function contrast(a, b) {
+  const luminance = rgb => {
+    const [r, g, b2] = rgb.map(v => {
+      const c = v / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+  };
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (high + 0.05) / (low + 0.05);
+}
+
+test('shown, the controls\' text and marks stand out at least 4.5:1 over any picture', async () => {
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url + '?mute');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => !document.getElementById('paused-sign').hidden, hung);
+  // Each control's colour, and the backgrounds between it and the picture, innermost first.
+  const layers = await page.$$eval('#controls button, #paused-sign, #start-button, #again', elements =>
+    elements.map(e => {
+      const rgba = text => (text.match(/[\d.]+/g) || []).map(Number);
+      const backgrounds = [];
+      for (let at = e; at && at !== document.body; at = at.parentElement) {
+        backgrounds.push(rgba(getComputedStyle(at).backgroundColor));
+      }
+      return { id: e.id, colour: rgba(getComputedStyle(e).color), backgrounds };
+    }));
+  for (const { id, colour, backgrounds } of layers) {
+    // The worst picture under a see-through background is all white or all black.
+    for (const under of [[255, 255, 255], [0, 0, 0]]) {
+      let shade = under;
+      for (const [r, g, b, a = 1] of [...backgrounds].reverse()) {
+        shade = [r, g, b].map((v, i) => v * a + shade[i] * (1 - a));
+      }
+      const ratio = contrast(colour.slice(0, 3), shade);
+      assert.ok(ratio >= 4.5, `${id}: ${ratio.toFixed(2)}:1 over ${under}`);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('on a phone the start screen speaks of taps', async t => {
+  if (!chromium) {
+    t.skip('Firefox over WebDriver BiDi has no touch screen to emulate (pointer: coarse)');
+    return;
+  }
+  const { page, problems, close } = await openPage(browser.browser);
+  await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+  await ready(page, server.url);
+  assert.equal(await page.$eval('#how', e => e.textContent), 'Tap to start, with sound.');
+  assert.equal(await page.$eval('#touch-hints', e => e.hidden), false);
+  assert.equal(await page.$eval('#keys', e => e.hidden), true);
+  assert.equal((await controls(page)).mode, 'below');
+  assert.deepEqual(problems, []);
+  await close();
+});
