@@ -180,7 +180,8 @@ bench: build
 	bench/run.sh build
 
 # The WebAssembly build's figures: each scene frame under node beside the native one; the
-# page's size, its start and its main thread's busy time in headless Chromium.
+# page's size, its start, its seeks, its main thread's busy time and its keys' waits in headless
+# Chromium and Firefox (written into docs/web-page.md).
 bench-web: build web-node web web-test-deps
 	cmake --build --preset web --target kelmori-node-bench -j $(JOBS)
 	node bench/node/frame_ratio.js build build-web

@@ -296,14 +296,15 @@ test('a screen reader: one name and state per control, the canvas described by i
   await page.waitForFunction(() => document.getElementById('on-view').textContent !== '', hung);
   await page.keyboard.press('m');
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement !== null, hung);
+  // Once the browser has said that the page is full screen.
+  await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('on'), hung);
   tree = await accessible(page);
   assert.equal(named(tree, 'button', 'Mute').pressed, true);
   assert.ok(named(tree, 'button', 'Exit full screen'), JSON.stringify(tree));
   assert.ok(!named(tree, 'button', 'Full screen'));
   assert.match(named(tree, 'image', 'The demo').description, /^the star: /);
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === null, hung);
+  await page.waitForFunction(() => !document.getElementById('fullscreen').classList.contains('on'), hung);
   assert.ok(named(await accessible(page), 'button', 'Full screen'));
   assert.deepEqual(problems, []);
   await close();

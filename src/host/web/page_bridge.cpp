@@ -10,6 +10,7 @@
 // clang-format off
 EM_ASYNC_JS(void, kelmori_page_sleep, (double ms), { await Module.page.sleep(ms); });
 EM_ASYNC_JS(void, kelmori_page_yield, (), { await Module.page.yieldTurn(); });
+EM_ASYNC_JS(void, kelmori_page_rest, (double ms), { await new Promise(done => setTimeout(done, ms)); });
 EM_JS(void, kelmori_page_wake, (), { Module.page.wake(); });
 EM_JS(char*, kelmori_page_query, (), { return Module.page.copyString(String(location.search)); });
 EM_JS(void, kelmori_page_notice, (const char* line), { Module.page.notice(UTF8ToString(line)); });
@@ -46,6 +47,10 @@ void sleep_at_most(double ms) {
 
 void yield() {
   kelmori_page_yield();
+}
+
+void rest(double ms) {
+  kelmori_page_rest(ms);
 }
 
 void wake() {

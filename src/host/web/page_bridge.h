@@ -13,6 +13,8 @@ void sleep_until_woken();
 void sleep_at_most(double ms);
 // Gives the page back to the browser for one turn of its event loop, with no timer's delay.
 void yield();
+// Gives the page back to the browser for `ms` milliseconds, whatever wakes: a rest.
+void rest(double ms);
 // Wakes the program where it sleeps; nothing when it does not.
 void wake();
 

@@ -12,7 +12,7 @@ namespace {
 constexpr double kUnpacedStretchMs = 5;
 // ... and has at most this share of the page's time, the rest for the browser: the input, the
 // animation frames that show the pictures, the sound.
-constexpr double kUnpacedShare = 0.35;
+constexpr double kUnpacedShare = 0.2;
 // Below this, a timer's delay is too coarse for a frame slot: turns of the event loop instead.
 constexpr double kTimerGrainMs = 4;
 
@@ -47,14 +47,11 @@ void PageSleep::wake() {
 
 void PageSleep::rest() {
   // A stretch counts from the program's last sleep here; one that began elsewhere (the wait for
-  // the start) counts as two.
+  // the start) counts as two. The rest is one timer's, which neither an animation frame nor a
+  // key cuts short: each waking would cost the program's whole stack unwound and rewound.
   const double worked_ms = std::min(m_clock.now_ms() - m_awake_since_ms, 2 * kUnpacedStretchMs);
-  const double until_ms = m_clock.now_ms() + worked_ms * (1 - kUnpacedShare) / kUnpacedShare;
-  // Woken early by an animation frame or a key: rest on.
-  for (double left = until_ms - m_clock.now_ms(); left > 0; left = until_ms - m_clock.now_ms()) {
-    page::sleep_at_most(left);
-    while_held();
-  }
+  page::rest(worked_ms * (1 - kUnpacedShare) / kUnpacedShare);
+  while_held();
 }
 
 void PageSleep::page_copied(std::unique_lock<std::mutex>& lock, std::int64_t counts, bool paced) {
