@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "host/web/page_settings.h"
-#include "host/web/pause_watch.h"
 #include "host/web/web_keys.h"
 #include "runtime/timing.h"
 
@@ -184,43 +183,6 @@ TEST(PageSettings, TheMomentMustLieWithinTheRun) {
         << bad;
     EXPECT_NE(settings.notices[0].find("the start is used"), std::string::npos) << bad;
   }
-}
-
-// What the page shows and says of a pause follows the program's break check: Pause pauses
-// until another key or Pause again, the break's prompt takes over, a seek keeps it.
-TEST(PauseWatch, FollowsThePauseKeyAsTheBreakCheckDoes) {
-  const KeyAction pause{.kind = KeyAction::Kind::Control, .control = Control::Pause};
-  const KeyAction brk{.kind = KeyAction::Kind::Control, .control = Control::Break};
-  const KeyAction key{.kind = KeyAction::Kind::KeyDown, .code = 32};
-  const KeyAction modifier{.kind = KeyAction::Kind::KeyDown, .code = -1};
-  const KeyAction seek{.kind = KeyAction::Kind::Seek, .seek = SeekKey::Forward};
-  const KeyAction repeat{.kind = KeyAction::Kind::Ignored};
-  const KeyAction quit{.kind = KeyAction::Kind::Quit};
-  struct Case {
-    const char* what;
-    std::vector<KeyAction> actions;
-    bool paused;
-  };
-  const Case cases[] = {
-      {"Pause", {pause}, true},
-      {"Pause, a key", {pause, key}, false},
-      {"Pause, a modifier alone", {pause, modifier}, false},
-      {"Pause twice", {pause, pause}, false},
-      {"Pause, a seek", {pause, seek}, true},
-      {"Pause, a held key's repeat", {pause, repeat}, true},
-      {"Pause, the break", {pause, brk}, false},
-      {"Pause, quit", {pause, quit}, false},
-      {"a key, then Pause", {key, pause}, true},
-  };
-  for (const Case& c : cases) {
-    PauseWatch watch;
-    for (const KeyAction& action : c.actions) watch.saw(action);
-    EXPECT_EQ(watch.paused(), c.paused) << c.what;
-  }
-  PauseWatch watch;
-  watch.saw(pause);
-  watch.reset();
-  EXPECT_FALSE(watch.paused());
 }
 
 }  // namespace

@@ -173,26 +173,28 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
   const demoKeys = async () => (await status(page)).demoKeys;
   const pressed = () => page.$eval('#mute', e => e.getAttribute('aria-pressed'));
 
+  // Tab, or Shift+Tab: where the focus goes, with its ring.
+  const tab = async (shift = false) => {
+    if (shift) await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    if (shift) await page.keyboard.up('Shift');
+    const now = await focused(page);
+    assert.ok(now.ring, `no focus ring on ${now.id}`);
+    return now.id;
+  };
+
   await t.test('on the start screen nothing starts the demo but a key or Start', async () => {
     const order = [];
-    for (const shift of [false, false, false, true, true]) {
-      if (shift) await page.keyboard.down('Shift');
-      await page.keyboard.press('Tab');
-      if (shift) await page.keyboard.up('Shift');
-      const now = await focused(page);
-      assert.ok(now.ring, `no focus ring on ${now.id}`);
-      order.push(now.id);
-    }
-    assert.deepEqual(order, ['start-button', 'fullscreen', 'mute', 'fullscreen', 'start-button']);
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Tab');  // Mute
+    for (const shift of [false, false, false, false, true, true, true]) order.push(await tab(shift));
+    assert.deepEqual(order, ['start-button', 'timeline', 'fullscreen', 'mute', 'fullscreen',
+                             'timeline', 'start-button']);
+    for (let i = 0; i < 3; ++i) await tab();
+    assert.equal((await focused(page)).id, 'mute');
     await page.keyboard.press('Enter');
     assert.equal(await pressed(), 'true');
     await page.keyboard.press(' ');
     assert.equal(await pressed(), 'false');
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');  // Full screen
-    await page.keyboard.up('Shift');
+    assert.equal(await tab(true), 'fullscreen');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.fullscreenElement !== null, hung);
     await page.keyboard.press(' ');
@@ -200,19 +202,15 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
     await animationFrames(page, 5);
     assert.equal(await state(), 0);
     // Start, from the keyboard.
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
-    assert.equal((await focused(page)).id, 'start-button');
+    await tab(true);
+    assert.equal(await tab(true), 'start-button');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
     assert.equal(await demoKeys(), 0);
   });
 
   await t.test('while the demo plays, the controls take Enter and Space; other keys are the demo\'s', async () => {
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Tab');
-    assert.deepEqual(await focused(page), { id: 'mute', ring: true });
+    assert.deepEqual([await tab(), await tab(), await tab()], ['timeline', 'fullscreen', 'mute']);
     assert.equal((await controls(page)).shown, true);
     await page.keyboard.press('Enter');
     assert.equal(await pressed(), 'true');
@@ -229,15 +227,10 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
 
   await t.test('after the end Tab moves the focus and plays nothing', async () => {
     await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
-    await page.keyboard.press('Tab');
-    assert.deepEqual(await focused(page), { id: 'again', ring: true });
-    await page.keyboard.press('Tab');
-    assert.equal((await focused(page)).id, 'fullscreen');
+    assert.deepEqual([await tab(), await tab()], ['again', 'timeline']);
     await animationFrames(page, 5);
     assert.equal(await state(), 2);
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
+    assert.equal(await tab(true), 'again');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
   });

@@ -611,7 +611,7 @@ test('the timeline bar: clicks and drags go to the recorder\'s frames, the slide
   });
 
   await t.test('a drag while playing plays on from where it is let go', async () => {
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await until(page, () => Module._kelmori_paused() === 0);
     await page.mouse.move(bar.at(10), bar.y);
     await page.mouse.down();
@@ -660,7 +660,7 @@ test('the timeline bar: clicks and drags go to the recorder\'s frames, the slide
     // End: the run's last moment, paused there; played on, the demo is over.
     values = await after('End', l => Module._kelmori_position() > l - 0.5, bar.length);
     assert.equal(values.text, `${Math.floor(bar.length / 60)}:${String(Math.floor(bar.length) % 60).padStart(2, '0')}, closing screen`);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await until(page, () => kelmoriTest.status().state === 2);
   });
   assert.deepEqual(problems, []);

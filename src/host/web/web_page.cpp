@@ -92,7 +92,6 @@ int WebPage::play_once(bool ahead) {
   const std::int64_t from = m_start_from.value_or(m_settings.options.from.value_or(0));
   m_start_from.reset();
   m_session.reset();
-  m_pause.reset();
   m_shown_part = nullptr;
   m_session.emplace(
       SessionSettings{
@@ -135,7 +134,7 @@ void WebPage::start_at_key(std::string_view key) {
 
 bool WebPage::key(const HostKey& key) {
   if (m_state == State::Running) {
-    m_pause.saw(m_session->key(key));
+    m_session->key(key);
     ++m_demo_keys;
   }
   // The browser keeps its own shortcuts (Ctrl+R, F5, F12); the demo's keys go no further.
@@ -146,7 +145,6 @@ bool WebPage::key(const HostKey& key) {
 void WebPage::act(const KeyAction& action) {
   if (m_state != State::Running) return;
   m_session->act(action);
-  m_pause.saw(action);
   ++m_demo_keys;
 }
 
@@ -186,7 +184,7 @@ void WebPage::report_view() {
   const char* part = part_name(m_session->demo().part_at(m_session->position()));
   const std::string& message = m_session->view().message;
   // A prompt takes the place of a pause.
-  const bool paused = m_pause.paused() && message.empty();
+  const bool paused = m_session->timeline().paused() && message.empty();
   if (part == m_shown_part && paused == m_shown_paused && message == m_shown_message) return;
   m_shown_part = part;
   m_shown_paused = paused;

@@ -11,7 +11,6 @@
 #include "host/web/page_clock.h"
 #include "host/web/page_settings.h"
 #include "host/web/page_sleep.h"
-#include "host/web/pause_watch.h"
 #include "host/web/web_presenter.h"
 #include "host/web/web_sound.h"
 
@@ -92,7 +91,6 @@ class WebPage {
   WebPresenter m_presenter;
   std::uint64_t m_frames_shown = 0;
   std::uint64_t m_demo_keys = 0;
-  PauseWatch m_pause;
   // What the page was last told.
   const char* m_shown_part = nullptr;
   bool m_shown_paused = false;
