@@ -20,7 +20,8 @@ PREFIX ?= /usr/local
 WEB_PACKAGES := emscripten
 
 .PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-plain \
-        beside-plain beside-sanitize test-node test-web test-sanitize sanitize-build \
+        test-suites test-fuzzed sanitize-build-beside fuzz-build-beside deb-build-beside \
+        test-deb-beside test-node test-web test-sanitize sanitize-build \
         test-sanitize-run fuzz fuzz-build fuzz-runs test-valgrind deb deb-build test-deb bench bench-web clean \
         install
 
@@ -67,47 +68,63 @@ web-test-deps: deps-web
 	@[ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ] || \
 	  npm ci --prefix tests/web --no-audit --no-fund
 
-# The page in headless Chromium and then in headless Firefox, the site served from 127.0.0.1:
-# tests/web/*_test.mjs, a few files at a time (about 3 minutes an engine; one test plays a
-# whole run). WEB_ENGINES=firefox runs one.
+# The page in headless Chromium and in headless Firefox side by side, the site served from
+# 127.0.0.1: tests/web/*_test.mjs, the files of an engine at once (about 3 minutes; one test
+# plays a whole run). Each engine's report comes out whole when it ends. WEB_ENGINES=firefox
+# runs one.
 WEB_ENGINES ?= chromium firefox
 WEB_TEST_FILES := $(sort $(wildcard tests/web/*_test.mjs))
 test-web: web web-test-deps
-	@set -e; for engine in $(WEB_ENGINES); do \
-	  echo "test-web: $$engine"; \
-	  KELMORI_BROWSER=$$engine KELMORI_SITE=build-web/site \
-	    node --test --test-concurrency=3 $(WEB_TEST_FILES); \
-	done
+	@$(MAKE) --no-print-directory -j 2 -O $(WEB_ENGINES:%=test-web-%)
+
+test-web-%:
+	@echo "test-web: $*"
+	@KELMORI_BROWSER=$* KELMORI_SITE=build-web/site \
+	  node --test --test-concurrency=3 $(WEB_TEST_FILES)
 
 # The site on 127.0.0.1, for playing it locally.
 WEB_PORT ?= 8000
 web-serve: web
 	node tools/serve_site.mjs build-web/site $(WEB_PORT)
 
-# Every test. Much of the suite is real time that the window, terminal and page tests wait
-# through with the CPU nearly idle; the builds and the recording under valgrind that later
-# steps need go on beside them at the lowest priority, so that the tests keep the CPU they ask
-# for and those jobs take only what is left. What they print goes to a log in build/, shown
-# when one fails.
+# Every test, in one graph of steps so that the CPU is never idle while a step could run. Much
+# of the suite is real time that the window, terminal and page tests wait through with the CPU
+# nearly idle (a whole run takes 70 s of it and a few seconds of CPU): the page's two browsers
+# play beside the native suites, and the builds that later steps need, the recording under
+# valgrind and the package's check go on beside all of them at the lowest priority, so that the
+# tests keep the CPU they ask for. Every package is installed first, in one go (two apt-gets at
+# once would fight over dpkg's lock). What the steps at the lowest priority print goes to a log
+# in build/, shown when one fails.
 test: build
-	$(MAKE) --no-print-directory -j 2 test-plain beside-plain
-	$(MAKE) --no-print-directory -j 2 test-sanitize-run beside-sanitize
-	$(MAKE) --no-print-directory fuzz-runs
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(WEB_PACKAGES) $(WEB_TEST_PACKAGES) \
+	  $(DEB_PACKAGES) $(shell command -v npm >/dev/null || echo npm)"
+	$(MAKE) --no-print-directory -j 8 test-fuzzed test-web test-node test-deb-beside
 
-# The native suite, the WebAssembly recorder and the page.
+# The native suite, then the same under the sanitizers once they are built beside it.
 test-plain: build
 	ctest --preset default -j $(TEST_JOBS)
-	$(MAKE) --no-print-directory test-node
-	$(MAKE) --no-print-directory test-web
 
-# Beside test-plain: the sanitizer build and the package's native build (not its page, which
-# test-plain builds). Beside the sanitized suite: the fuzz build, the recording under valgrind,
-# and the rest of the package with lintian and its check.
-beside-plain: build
-	@$(call at-lowest-priority,sanitize-build deb-build)
+test-suites: test-plain sanitize-build-beside
+	$(MAKE) --no-print-directory test-sanitize-run
 
-beside-sanitize: build
-	@$(call at-lowest-priority,fuzz-build test-valgrind test-deb)
+# The fuzzers last, when the suites have given back the CPU they run on.
+test-fuzzed: test-suites fuzz-build-beside test-web
+	$(MAKE) --no-print-directory fuzz-runs
+
+# One after another at the lowest priority, each into its log: the sanitizer build, the fuzz
+# build, the package's native build and the recording under valgrind; the package itself once
+# the page's site, which it holds, is built.
+sanitize-build-beside: build
+	@$(call at-lowest-priority,sanitize-build)
+
+fuzz-build-beside: sanitize-build-beside
+	@$(call at-lowest-priority,fuzz-build)
+
+deb-build-beside: fuzz-build-beside
+	@$(call at-lowest-priority,deb-build test-valgrind)
+
+test-deb-beside: deb-build-beside web
+	@$(call at-lowest-priority,test-deb)
 
 # Runs make on the targets at nice 19, their output into build/TARGETS.log.
 at-lowest-priority = log=build/$(subst $(eval) ,-,$(1)).log; echo "make $(1), at the lowest \
@@ -117,11 +134,12 @@ at-lowest-priority = log=build/$(subst $(eval) ,-,$(1)).log; echo "make $(1), at
 # The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps and
 # one across midnight, every frame's pixels and every sample of audio.wav the same, and one
 # picture.
-test-node: build web-node
+test-node: build web
 	tests/node/compare_with_native.sh build build-web 60 30
 
 # The whole test suite and a whole recording of the demo under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in build-sanitize/ (at -O1, as AddressSanitizer advises: half
+# UndefinedBehaviorSanitizer, in build-sanitize/, built with clang (in about half the time GCC
+# takes; the plain build keeps GCC and its warnings), at -O1 as AddressSanitizer advises (half
 # the time at -O0 and every check still made; with line tables only, -g1, which is what a
 # report's stack needs): any report fails the run. Only the program, its video module and the
 # tests are built there. The one test that compares

@@ -240,5 +240,42 @@ TEST(RealTimeMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
   machine.detach_music();
 }
 
+// A steady clock of the test's own that a sleep moves on to its end at once, and the moment of
+// every page copy on it.
+class StepSleep : public ProgramSleep {
+ public:
+  TimePoint now{};
+  std::vector<TimePoint> copies;
+  void sleep(std::unique_lock<std::mutex>&, std::optional<TimePoint> until) override {
+    if (until && *until > now) now = *until;
+  }
+  void wake() override {}
+  void page_copied(std::unique_lock<std::mutex>&, std::int64_t, bool) override {
+    copies.push_back(now);
+  }
+};
+
+TEST(RealTimeMachine, FixedPacingKeepsCopiesASlotApartAndFillsEverySlot) {
+  StepSleep sleep;
+  RealTimeMachine machine(
+      {.pacing = {.kind = Pacing::Kind::Fixed, .fps = 30}, .steady_now = [&] { return sleep.now; }},
+      sleep);
+  std::vector<std::uint8_t> page(320 * 200);
+  // Frames that take 1 to 31 ms to draw: a slow one ends late in its slot, and the quick one
+  // after it is ready at the next slot's start.
+  for (int frame = 0; frame < 30 * 20; ++frame) {
+    sleep.now += std::chrono::milliseconds(frame % 3 == 0 ? 31 : 1);
+    machine.show(picture(page), true);
+  }
+  const auto slot = std::chrono::nanoseconds(1'000'000'000 / 30);
+  for (std::size_t i = 1; i < sleep.copies.size(); ++i) {
+    ASSERT_GE(sleep.copies[i] - sleep.copies[i - 1], slot) << "copies " << i - 1 << " and " << i;
+  }
+  // Every slot has its copy: 20 s of them.
+  const auto span = sleep.copies.back() - sleep.copies.front();
+  EXPECT_LT(span, std::chrono::seconds(20));
+  EXPECT_GE(span, std::chrono::seconds(20) - 2 * slot);
+}
+
 }  // namespace
 }  // namespace kelmori

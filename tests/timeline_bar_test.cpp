@@ -185,7 +185,8 @@ struct Plain {
 
 TEST(TimelineBar, DrawsOverACopyThePositionTheTrackTheKnobAndTheHoveredPartsName) {
   const DemoTimeline timeline = example_timeline();
-  for (const auto& [width, height, row] : {std::tuple{320, 200, 24}, {640, 480, 29}}) {
+  for (const auto& [w, h, r] : {std::tuple{320, 200, 24}, {640, 480, 29}}) {
+    const int width = w, height = h, row = r;  // plain names, which a lambda may capture
     SCOPED_TRACE(width);
     Plain plain(width, height);
     const BarGeometry g = bar_geometry(width, height);

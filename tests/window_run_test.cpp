@@ -94,8 +94,17 @@ VirtualDisplay* WindowRun::s_display = nullptr;
 // own, with textures and a render target as on a GPU.
 class TitlePicture : public WindowRun, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(TitlePicture, ShowsATitleAtRowTenOnItsBackgroundIn4To3) {
+// GCC tells of AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_P(TitlePicture, ShowsATitleAtRowTenOnItsBackgroundIn4To3) {
+#if defined(UNDER_ADDRESS_SANITIZER)
   // Mesa compiles its drawing code with LLVM, whose registration of unwind tables deadlocks in
   // AddressSanitizer's slow unwinder (fast_unwind_on_malloc=0, which the leak suppressions need).
   if (GetParam() == "opengl") GTEST_SKIP() << "OpenGL under AddressSanitizer";

@@ -91,9 +91,19 @@ void RealTimeMachine::wait_for_slot(std::unique_lock<std::mutex>& lock,
 void RealTimeMachine::show(const FrameView& view, bool page_copy) {
   std::unique_lock lock(m_mutex);
   throw_if_closed();
+  if (page_copy && !m_cut_short && m_pacing.kind == Pacing::Kind::Fixed) {
+    // No two copies less than a slot apart: a copy drawn late in its slot and the next slot's
+    // copy at that slot's start would be two copies too close, one too many over a span that
+    // holds both. Held back, the copy stays in its slot, since the previous one was in the slot
+    // before.
+    wait_for_slot(lock, m_last_copy + nanoseconds(1'000'000'000 / m_pacing.fps),
+                  [] { return false; });
+    throw_if_closed();
+  }
   const std::uint64_t serial = m_frames.put(view);
   if (!page_copy || m_cut_short) return;
   ++m_page_copies;
+  m_last_copy = m_clock.steady_now();
   const bool paced = m_pacing.kind != Pacing::Kind::Unthrottled;
   m_sleep.page_copied(lock, m_clock.counts(), paced);
 

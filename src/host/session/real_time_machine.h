@@ -98,6 +98,7 @@ class RealTimeMachine : public SeekableMachine {
   KeyBuffer m_keys;
   FrameSlot m_frames;
   std::uint64_t m_page_copies = 0;
+  ProgramSleep::TimePoint m_last_copy{};  // on the steady clock, for fixed pacing
   int m_refresh_hz = 60;
   // The condition of the wait in progress, and whether it held after a music tick.
   const std::function<bool()>* m_waiting_for = nullptr;
