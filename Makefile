@@ -70,17 +70,20 @@ web-test-deps: deps-web
 
 # The page in headless Chromium and in headless Firefox side by side, the site served from
 # 127.0.0.1: tests/web/*_test.mjs, the files of an engine at once (about 3 minutes; one test
-# plays a whole run). Each engine's report comes out whole when it ends. WEB_ENGINES=firefox
-# runs one.
+# plays a whole run). Each engine's report comes out whole when it ends (and stays in
+# build-web/test-web-ENGINE.log). WEB_ENGINES=firefox runs one.
 WEB_ENGINES ?= chromium firefox
 WEB_TEST_FILES := $(sort $(wildcard tests/web/*_test.mjs))
 test-web: web web-test-deps
-	@$(MAKE) --no-print-directory -j 2 -O $(WEB_ENGINES:%=test-web-%)
-
-test-web-%:
-	@echo "test-web: $*"
-	@KELMORI_BROWSER=$* KELMORI_SITE=build-web/site \
-	  node --test --test-concurrency=3 $(WEB_TEST_FILES)
+	@pids=""; failed=""; for engine in $(WEB_ENGINES); do \
+	  KELMORI_BROWSER=$$engine KELMORI_SITE=build-web/site node --test --test-concurrency=3 \
+	    $(WEB_TEST_FILES) > build-web/test-web-$$engine.log 2>&1 & pids="$$pids $$!:$$engine"; \
+	done; \
+	for job in $$pids; do \
+	  engine=$${job#*:}; wait $${job%%:*} || failed="$$failed $$engine"; \
+	  echo "test-web: $$engine"; cat build-web/test-web-$$engine.log; \
+	done; \
+	[ -z "$$failed" ] || { echo "test-web failed in:$$failed"; exit 1; }
 
 # The site on 127.0.0.1, for playing it locally.
 WEB_PORT ?= 8000
