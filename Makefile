@@ -20,9 +20,9 @@ PREFIX ?= /usr/local
 WEB_PACKAGES := emscripten
 
 .PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-plain \
-        test-suites test-fuzzed sanitize-build-beside fuzz-build-beside deb-build-beside \
+        test-suites test-fuzzed sanitize-build-beside fuzz-build-beside test-valgrind-beside \
         test-deb-beside test-node test-web test-sanitize sanitize-build \
-        test-sanitize-run fuzz fuzz-build fuzz-runs test-valgrind deb deb-build test-deb bench bench-web clean \
+        test-sanitize-run fuzz fuzz-build fuzz-runs test-valgrind deb test-deb bench bench-web clean \
         install
 
 all: build
@@ -115,18 +115,18 @@ test-fuzzed: test-suites fuzz-build-beside test-web
 	$(MAKE) --no-print-directory fuzz-runs
 
 # One after another at the lowest priority, each into its log: the sanitizer build, the fuzz
-# build, the package's native build and the recording under valgrind; the package itself once
-# the page's site, which it holds, is built.
+# build and the recording under valgrind; the package and its check once the page's site,
+# which it holds, is built.
 sanitize-build-beside: build
 	@$(call at-lowest-priority,sanitize-build)
 
 fuzz-build-beside: sanitize-build-beside
 	@$(call at-lowest-priority,fuzz-build)
 
-deb-build-beside: fuzz-build-beside
-	@$(call at-lowest-priority,deb-build test-valgrind)
+test-valgrind-beside: fuzz-build-beside
+	@$(call at-lowest-priority,test-valgrind)
 
-test-deb-beside: deb-build-beside web
+test-deb-beside: test-valgrind-beside web
 	@$(call at-lowest-priority,test-deb)
 
 # Runs make on the targets at nice 19, their output into build/TARGETS.log.
@@ -213,21 +213,17 @@ install: build
 
 # The Debian package, kelmori_VERSION_amd64.deb here: the program and its video module, the
 # manual page, the desktop entry with its icon and the page's site under /usr/share/kelmori/,
-# made by CPack with dpkg-shlibdeps working out the dependencies, then checked by lintian
-# (any error fails). Install it with `apt install ./kelmori_VERSION_amd64.deb`.
+# made by CPack from the default build (hardened with Debian's own flags) with dpkg-shlibdeps
+# working out the dependencies, then checked by lintian (any error fails). Install it with
+# `apt install ./kelmori_VERSION_amd64.deb`.
 DEB_PACKAGES := dpkg-dev file lintian
 VERSION := $(shell grep -o 'kelmori VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 DEB := kelmori_$(VERSION)_amd64.deb
-deb: deps web deb-build
-	cd build-deb && cpack -G DEB
-	cp build-deb/$(DEB) $(DEB)
-	lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed $(DEB)
-
-# The package's native build, in build-deb/.
-deb-build: deps
+deb: build web
 	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
-	cmake --preset deb
-	cmake --build --preset deb -j $(JOBS)
+	cd build && cpack -G DEB
+	cp build/$(DEB) $(DEB)
+	lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed $(DEB)
 
 # The package built and its contents checked: every file in place, the dependencies, and the
 # program in it recording a picture.

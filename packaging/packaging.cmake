@@ -24,14 +24,15 @@ endforeach()
 add_custom_target(kelmori_install_files ALL DEPENDS ${CMAKE_BINARY_DIR}/kelmori.1.gz ${kelmori_icons})
 
 install(TARGETS kelmori RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS kelmori_video LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kelmori)
+install(TARGETS kelmori_video LIBRARY DESTINATION ${kelmori_libdir}/kelmori)
 install(FILES ${CMAKE_BINARY_DIR}/kelmori.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/kelmori.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelmori)
 # The page's site, built by the WebAssembly preset (`make web`): served from there as it is.
+# Installed once built; `make deb` builds it first.
 set(KELMORI_SITE "" CACHE PATH "The page's built site (build-web/site), installed under share/kelmori")
 if(KELMORI_SITE)
-  install(DIRECTORY ${KELMORI_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelmori)
+  install(DIRECTORY ${KELMORI_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelmori OPTIONAL)
 endif()
 
 # Debian's package: kelmori_VERSION_amd64.deb, its dependencies worked out by dpkg-shlibdeps
@@ -54,8 +55,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Made from the default build, whatever its own prefix: the package installs under /usr.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The module is found by the program, not by the dynamic linker: its folder is no library path.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/kelmori)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/${kelmori_libdir}/kelmori)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
