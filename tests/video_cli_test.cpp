@@ -92,7 +92,7 @@ TEST(VideoModule, MissingOrBrokenIsAClearErrorWithExitOneAndWritesNothing) {
     std::string reason;
   } cases[] = {
       {"", "video recording needs kelmori-video.so, not found next to the program or in " +
-               (out / "lib" / "kelmori").string()},
+               (program.parent_path() / KELMORI_VIDEO_MODULE_DIR).lexically_normal().string()},
       {"not a library", "cannot load " + (program.parent_path() / "kelmori-video.so").string()},
   };
   for (const auto& c : cases) {
