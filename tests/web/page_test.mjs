@@ -497,8 +497,9 @@ test('one length of the run for its lines and its end, whatever the time of day 
     assert.equal((await status(page)).runLength, runLength);
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => kelmoriTest.status().state === 2, hung);
-    const { elapsed } = await status(page);
-    assert.ok(Math.abs(elapsed - runLength) < 0.05, `ended at ${elapsed} s, not ${runLength} s (${clock})`);
+    // The demo's clock at the end, as the page saw it then (the clock goes on after it).
+    const { endedAt } = await status(page);
+    assert.ok(Math.abs(endedAt - runLength) < 0.05, `ended at ${endedAt} s, not ${runLength} s (${clock})`);
     assert.deepEqual(problems, []);
     await close();
   }

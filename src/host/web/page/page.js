@@ -259,6 +259,7 @@
   const page = {
     gestureAt: 0,
     firstFrameAt: 0,
+    endedAt: 0,  // the demo's clock when the run ended, in seconds
 
     // The program sleeps until woken, or `ms` milliseconds at most (none when negative).
     sleep(ms) {
@@ -302,6 +303,7 @@
       if (audio === false) say($('notices').lastChild.textContent);
     },
     ended(exitCode) {
+      page.endedAt = Module._kelmori_test_elapsed();
       setPhase('ended');
       controls.setPaused(false);
       $('end-error').hidden = exitCode === 0;
@@ -528,6 +530,7 @@
         held: M._kelmori_test_held() === 1,
         gestureAt: page.gestureAt,
         firstFrameAt: page.firstFrameAt,
+        endedAt: page.endedAt,
         audioState: audio ? audio.ctx.state : 'none',
         audioRate: audio ? audio.ctx.sampleRate : 0,
         muted,
