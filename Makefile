@@ -129,10 +129,12 @@ test-valgrind-beside: fuzz-build-beside
 test-deb-beside: test-valgrind-beside web
 	@$(call at-lowest-priority,test-deb)
 
-# Runs make on the targets at nice 19, their output into build/TARGETS.log.
+# Runs make on the targets at nice 19, their output into build/TARGETS.log, with two compile
+# jobs a core: at that priority they take only what the tests leave, and a test's short rest
+# finds one ready to take it.
 at-lowest-priority = log=build/$(subst $(eval) ,-,$(1)).log; echo "make $(1), at the lowest \
-  priority, into $$log"; nice -n 19 $(MAKE) --no-print-directory $(1) > $$log 2>&1 && \
-  echo "make $(1): done" || { cat $$log; echo "make $(1) failed"; exit 1; }
+  priority, into $$log"; nice -n 19 $(MAKE) --no-print-directory $(1) JOBS=$(TEST_JOBS) \
+  > $$log 2>&1 && echo "make $(1): done" || { cat $$log; echo "make $(1) failed"; exit 1; }
 
 # The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps and
 # one across midnight, every frame's pixels and every sample of audio.wav the same, and one
