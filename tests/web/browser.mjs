@@ -5,6 +5,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { siteServer } from '../../tools/serve_site.mjs';
 import { startSoundServer } from './sound_server.mjs';
@@ -105,3 +106,20 @@ export function animationFrames(page, count) {
     requestAnimationFrame(step);
   }), count);
 }
+
+// The browser and the site's server that a test file shares: launched before its first test,
+// handed to `take`, and closed after its last.
+export function shareBrowserAndSite(take) {
+  let browser;
+  let server;
+  before(async () => {
+    browser = await launch();
+    server = await serve(siteDir);
+    take(browser, server);
+  });
+  after(async () => {
+    await browser?.close();
+    server?.close();
+  });
+}
+

@@ -4,20 +4,16 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { animationFrames, chromium, engine, launch, openPage, serve, siteDir } from './browser.mjs';
+import { test } from 'node:test';
+import { animationFrames, chromium, engine, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import { canvasBox, holdAt, hung, ready, screenshotPixels, status } from './page_hooks.mjs';
 import { screenRows } from './screen_reader.mjs';
 
 let browser;
 let server;
-before(async () => {
-  browser = await launch();
-  server = await serve(siteDir);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
+shareBrowserAndSite((launched, served) => {
+  browser = launched;
+  server = served;
 });
 
 const controls = page => page.evaluate(() => kelmoriTest.status().controls);

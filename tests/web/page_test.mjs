@@ -4,8 +4,8 @@
 // the timeline bar.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { animationFrames, launch, openPage, serve, siteDir } from './browser.mjs';
+import { test } from 'node:test';
+import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import {
   announced, announcedOnce, frame, fonts, holdAt, hung, litBox, ready, release, rows,
   rowsOnceShowing, setHidden, status, until,
@@ -16,13 +16,9 @@ import { countsPerMusicTick, measuredFrequency, soundRuns, tuneNotes } from './t
 
 let browser;
 let server;
-before(async () => {
-  browser = await launch();
-  server = await serve(siteDir);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
+shareBrowserAndSite((launched, served) => {
+  browser = launched;
+  server = served;
 });
 
 test('before the gesture: a start screen with its Start button, no sound, nothing wrong', async () => {
