@@ -95,10 +95,11 @@ web-serve: web
 # nearly idle (a whole run takes 70 s of it and a few seconds of CPU): the page's two browsers
 # play beside the native suites, and the builds that later steps need, the recording under
 # valgrind and the package's check go on beside all of them at the lowest priority, so that the
-# tests keep the CPU they ask for. Every package is installed first, in one go (two apt-gets at
-# once would fight over dpkg's lock). What the steps at the lowest priority print goes to a log
-# in build/, shown when one fails.
-test: build
+# tests keep the CPU they ask for. The native and the WebAssembly builds start together, so
+# that the browsers, which mostly wait, begin early. Every package is installed first, in one
+# go (two apt-gets at once would fight over dpkg's lock). What the steps at the lowest priority
+# print goes to a log in build/, shown when one fails.
+test:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(WEB_PACKAGES) $(WEB_TEST_PACKAGES) \
 	  $(DEB_PACKAGES) $(shell command -v npm >/dev/null || echo npm)"
 	$(MAKE) --no-print-directory -j 8 test-fuzzed test-web test-node test-deb-beside
@@ -117,24 +118,25 @@ test-fuzzed: test-suites fuzz-build-beside test-web
 # One after another at the lowest priority, each into its log: the sanitizer build, the fuzz
 # build and the recording under valgrind; the package and its check once the page's site,
 # which it holds, is built.
-sanitize-build-beside: build
+sanitize-build-beside:
 	@$(call at-lowest-priority,sanitize-build)
 
 fuzz-build-beside: sanitize-build-beside
 	@$(call at-lowest-priority,fuzz-build)
 
-test-valgrind-beside: fuzz-build-beside
+test-valgrind-beside: fuzz-build-beside build
 	@$(call at-lowest-priority,test-valgrind)
 
-test-deb-beside: test-valgrind-beside web
+test-deb-beside: test-valgrind-beside build web
 	@$(call at-lowest-priority,test-deb)
 
 # Runs make on the targets at nice 19, their output into build/TARGETS.log, with two compile
 # jobs a core: at that priority they take only what the tests leave, and a test's short rest
 # finds one ready to take it.
-at-lowest-priority = log=build/$(subst $(eval) ,-,$(1)).log; echo "make $(1), at the lowest \
-  priority, into $$log"; nice -n 19 $(MAKE) --no-print-directory $(1) JOBS=$(TEST_JOBS) \
-  > $$log 2>&1 && echo "make $(1): done" || { cat $$log; echo "make $(1) failed"; exit 1; }
+at-lowest-priority = mkdir -p build; log=build/$(subst $(eval) ,-,$(1)).log; \
+  echo "make $(1), at the lowest priority, into $$log"; \
+  nice -n 19 $(MAKE) --no-print-directory $(1) JOBS=$(TEST_JOBS) > $$log 2>&1 && \
+  echo "make $(1): done" || { cat $$log; echo "make $(1) failed"; exit 1; }
 
 # The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps and
 # one across midnight, every frame's pixels and every sample of audio.wav the same, and one
