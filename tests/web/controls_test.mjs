@@ -73,6 +73,8 @@ test('the controls stand below or beside the picture where there is room, else o
 
 test('over the picture the controls show on a pointer movement or a tap and fade 2 s after', async () => {
   const { page, problems, close } = await openPage(browser.browser, 1280, 960);
+  // A touch screen from the start: turning it on later reloads the page.
+  await page.setViewport({ width: 1280, height: 960, hasTouch: true });
   await watchInput(page);
   await onTheCube(page);
   assert.equal((await controls(page)).mode, 'over');
@@ -88,7 +90,6 @@ test('over the picture the controls show on a pointer movement or a tap and fade
   await quietFor(page, 3000);
   assert.equal((await controls(page)).shown, false);
   // A tap shows them as well.
-  await page.setViewport({ width: 1280, height: 960, hasTouch: true });
   await page.touchscreen.tap(600, 400);
   await animationFrames(page, 1);
   assert.equal((await controls(page)).shown, true);
