@@ -93,9 +93,10 @@ web-serve: web
 # Every test, in one graph of steps so that the CPU is never idle while a step could run. Much
 # of the suite is real time that the window, terminal and page tests wait through with the CPU
 # nearly idle (a whole run takes 70 s of it and a few seconds of CPU): the page's two browsers
-# play beside the native suites, and the builds that later steps need, the recording under
-# valgrind and the package's check go on beside all of them at the lowest priority, so that the
-# tests keep the CPU they ask for. The native and the WebAssembly builds start together, so
+# play beside the native suites; the sanitizer build, which the longest way through the graph
+# waits for, goes on beside them from the start; the fuzz build, the recording under valgrind
+# and the package's check go on beside all of them at the lowest priority, so that the tests
+# keep the CPU they ask for. The native and the WebAssembly builds start together, so
 # that the browsers, which mostly wait, begin early. Every package is installed first, in one
 # go (two apt-gets at once would fight over dpkg's lock). What the steps at the lowest priority
 # print goes to a log in build/, shown when one fails.
@@ -115,11 +116,12 @@ test-suites: test-plain sanitize-build-beside
 test-fuzzed: test-suites fuzz-build-beside test-web
 	$(MAKE) --no-print-directory fuzz-runs
 
-# One after another at the lowest priority, each into its log: the sanitizer build, the fuzz
-# build and the recording under valgrind; the package and its check once the page's site,
-# which it holds, is built.
+# The sanitizer build, into its log, at the tests' own priority: the sanitized suite that
+# waits for it is the longest way through the graph. Then one after another at the lowest
+# priority, each into its log: the fuzz build and the recording under valgrind; the package
+# and its check once the page's site, which it holds, is built.
 sanitize-build-beside:
-	@$(call at-lowest-priority,sanitize-build)
+	@$(call into-log,sanitize-build)
 
 fuzz-build-beside: sanitize-build-beside
 	@$(call at-lowest-priority,fuzz-build)
@@ -133,9 +135,12 @@ test-deb-beside: test-valgrind-beside build web
 # Runs make on the targets at nice 19, their output into build/TARGETS.log, with two compile
 # jobs a core: at that priority they take only what the tests leave, and a test's short rest
 # finds one ready to take it.
-at-lowest-priority = mkdir -p build; log=build/$(subst $(eval) ,-,$(1)).log; \
-  echo "make $(1), at the lowest priority, into $$log"; \
-  nice -n 19 $(MAKE) --no-print-directory $(1) JOBS=$(TEST_JOBS) > $$log 2>&1 && \
+at-lowest-priority = $(call into-log,$(1),nice -n 19 $(MAKE) JOBS=$(TEST_JOBS), at the lowest priority)
+# Runs make on the targets, their output into build/TARGETS.log, shown if they fail; $(2) is
+# the make to run (and how), $(3) what to say of it.
+into-log = mkdir -p build; log=build/$(subst $(eval) ,-,$(1)).log; \
+  echo "make $(1)$(3), into $$log"; \
+  $(or $(2),$(MAKE)) --no-print-directory $(1) > $$log 2>&1 && \
   echo "make $(1): done" || { cat $$log; echo "make $(1) failed"; exit 1; }
 
 # The WebAssembly recorder under node against the native one: whole runs at 60 and 30 fps and
