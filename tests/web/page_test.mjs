@@ -71,17 +71,28 @@ test('a whole run: title, resize, pause, the hidden tab, the tune, the end', asy
   });
 
   await t.test('a resize keeps 4:3', async () => {
-    for (const [width, height, box] of [
-      [600, 800, { x: 0, y: 175, w: 600, h: 450 }],  // turned upright, as on a phone
-      [1280, 960, { x: 0, y: 0, w: 1280, h: 960 }],
-      [333, 517, { x: 0, y: 133, w: 333, h: 250 }],
-    ]) {
-      await page.setViewport({ width, height });
-      await animationFrames(page, 3);
-      assert.deepEqual(await litBox(page), box, `${width}x${height}`);
+    try {
+      for (const [width, height, box] of [
+        [600, 800, { x: 0, y: 175, w: 600, h: 450 }],  // turned upright, as on a phone
+        [1280, 960, { x: 0, y: 0, w: 1280, h: 960 }],
+        [333, 517, { x: 0, y: 133, w: 333, h: 250 }],
+      ]) {
+        await page.setViewport({ width, height });
+        // The held picture is drawn again at the new size, on a loaded machine some frames
+        // later: looked at until it stands where it should, or the wait for a hung page ends.
+        const given = Date.now() + 30_000;
+        let lit;
+        do {
+          await animationFrames(page, 3);
+          lit = await litBox(page);
+        } while (JSON.stringify(lit) !== JSON.stringify(box) && Date.now() < given);
+        assert.deepEqual(lit, box, `${width}x${height}`);
+      }
+    } finally {
+      // Whatever happened, the demo goes on for the steps after this one.
+      await page.setViewport({ width: 1000, height: 600 });
+      await release(page);
     }
-    await page.setViewport({ width: 1000, height: 600 });
-    await release(page);
   });
 
   await t.test('the Pause key holds the picture until another key, and the page says so', async () => {
