@@ -96,10 +96,10 @@ web-serve: web
 # play beside the native suites; the sanitizer build, which the longest way through the graph
 # waits for, goes on beside them from the start; the fuzz build, the recording under valgrind
 # and the package's check go on beside all of them at the lowest priority, so that the tests
-# keep the CPU they ask for. The native and the WebAssembly builds start together, so
-# that the browsers, which mostly wait, begin early. Every package is installed first, in one
-# go (two apt-gets at once would fight over dpkg's lock). What the steps at the lowest priority
-# print goes to a log in build/, shown when one fails.
+# keep the CPU they ask for. The native and the WebAssembly builds start together, so that
+# the browsers, which mostly wait, begin early. Every package is installed first, in one go
+# (two apt-gets at once would fight over dpkg's lock). What the steps beside the suites print
+# goes to a log in build/, shown when one fails.
 test:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(WEB_PACKAGES) $(WEB_TEST_PACKAGES) \
 	  $(DEB_PACKAGES) $(shell command -v npm >/dev/null || echo npm)"
