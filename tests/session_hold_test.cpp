@@ -123,7 +123,7 @@ TEST(WindowStop, StopsAsAJobAndGoesOnAfterFg) {
   EXPECT_TRUE(pane.wait_for([&](const PaneScreen&) { return !pane.program_stopped(); }));
   EXPECT_TRUE(sixth_or_seventh());
   display.close(*window);
-  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(pane.wait_for_exit(), 0) << pane.last_screen();
 }
 
 }  // namespace
