@@ -1,8 +1,13 @@
-// Decodes the PNG screenshots the browsers take: 8-bit RGB or RGBA, not interlaced, into
-// { width, height, rgba } with four bytes a pixel.
+// Decodes the PNGs the tests look at: the browsers' screenshots (8-bit RGB or RGBA) and the
+// node recorder's pictures (8-bit palette), none interlaced.
 import { inflateSync } from 'node:zlib';
 
-export function decodePng(bytes) {
+// Bytes a pixel of each colour type taken here: RGB, palette, RGBA.
+const kChannels = { 2: 3, 3: 1, 6: 4 };
+
+// The unfiltered rows of a PNG: { width, height, channels, rows } with `channels` bytes a
+// pixel, row after row.
+function pngRows(bytes) {
   const data = Buffer.from(bytes);
   let width = 0, height = 0, channels = 0;
   const compressed = [];
@@ -14,7 +19,7 @@ export function decodePng(bytes) {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
       const [depth, colour, , , interlace] = body.subarray(8, 13);
-      channels = { 2: 3, 6: 4 }[colour];
+      channels = kChannels[colour];
       if (depth !== 8 || !channels || interlace !== 0) {
         throw new Error(`a PNG of depth ${depth}, colour type ${colour}, interlace ${interlace}`);
       }
@@ -45,10 +50,24 @@ export function decodePng(bytes) {
       rows[y * stride + x] = (line[x] + predicted) & 0xff;
     }
   }
+  return { width, height, channels, rows };
+}
+
+// An RGB or RGBA PNG as { width, height, rgba } with four bytes a pixel.
+export function decodePng(bytes) {
+  const { width, height, channels, rows } = pngRows(bytes);
+  if (channels === 1) throw new Error('a palette PNG where colours were expected');
   const rgba = new Uint8Array(width * height * 4);
   for (let i = 0; i < width * height; ++i) {
     for (let c = 0; c < 3; ++c) rgba[i * 4 + c] = rows[i * channels + c];
     rgba[i * 4 + 3] = channels === 4 ? rows[i * channels + 3] : 255;
   }
   return { width, height, rgba };
+}
+
+// A palette PNG's indices: { width, height, pixels }.
+export function palettePng(bytes) {
+  const { width, height, channels, rows } = pngRows(bytes);
+  if (channels !== 1) throw new Error('not an 8-bit palette PNG without interlace');
+  return { width, height, pixels: Array.from(rows) };
 }

@@ -16,11 +16,15 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
-// A copy of the site of its own, for a test that changes it or takes its server away.
-function siteCopy() {
+// A copy of the site of its own, served, for a test that changes it or takes its server away:
+// both go when the test ends.
+async function servedSiteCopy(t) {
   const dir = mkdtempSync(join(tmpdir(), 'kelmori-site-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
   cpSync(siteDir, dir, { recursive: true });
-  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+  const server = await serve(dir);
+  t.after(() => server.close());
+  return { dir, server };
 }
 
 // What the service worker keeps, once it has kept it: the cache names and the paths in them.
@@ -116,10 +120,7 @@ test('the manifest and its icons: Chromium finds the site installable', async t 
 });
 
 test('after one visit the page loads and plays with no network', async t => {
-  const copy = siteCopy();
-  t.after(copy.remove);
-  const server = await serve(copy.dir);
-  t.after(() => server.close());
+  const { dir, server } = await servedSiteCopy(t);
   const { page, problems, close } = await openPage(browser.browser);
   await ready(page, server.url);
   const kept = await keptForOffline(page);
@@ -139,19 +140,16 @@ test('after one visit the page loads and plays with no network', async t => {
 });
 
 test('a new build of the site replaces the old one kept for offline', async t => {
-  const copy = siteCopy();
-  t.after(copy.remove);
-  const server = await serve(copy.dir);
-  t.after(() => server.close());
+  const { dir, server } = await servedSiteCopy(t);
   const { page, problems, close } = await openPage(browser.browser);
   await ready(page, server.url);
   const [first] = Object.keys(await keptForOffline(page));
   // A new build: a file changes, and the service worker is made again, as the build makes it.
-  appendFileSync(join(copy.dir, 'page.css'), '\n/* the next build */\n');
+  appendFileSync(join(dir, 'page.css'), '\n/* the next build */\n');
   const files = (await page.evaluate(() => fetch('service_worker.js').then(r => r.text())))
                     .match(/const files = \[(.*)\];/)[1].match(/'([^']+)'/g).map(f => f.slice(1, -1))
                     .filter(f => f !== './');
-  execFileSync('cmake', [`-DSITE_DIR=${copy.dir}`,
+  execFileSync('cmake', [`-DSITE_DIR=${dir}`,
                          `-DTEMPLATE=${join(here, '../../src/host/web/page/service_worker.js.in')}`,
                          `-DFILES=${files.join('|')}`,
                          '-P', join(here, '../../src/host/web/site/make_service_worker.cmake')]);
