@@ -12,6 +12,7 @@
 #include "host/stderr/silenced_stderr.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_presenter.h"
+#include "host/window/x_send_errors.h"
 
 namespace kelmori {
 namespace {
@@ -183,6 +184,7 @@ int play_in_window(const Options& options, RealTimeStart start) {
   // SIGINT, SIGTERM and SIGHUP end the window like closing it, and then the process by the
   // signal, as a shell expects; SDL's own handlers would make them a plain quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (is_set("DISPLAY")) pass_over_sends_to_gone_windows();
   {
     SilencedStderr quiet;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplay(SDL_GetError());
