@@ -105,8 +105,10 @@ class TitlePicture : public WindowRun, public ::testing::WithParamInterface<std:
 
 TEST_P(TitlePicture, ShowsATitleAtRowTenOnItsBackgroundIn4To3) {
 #if defined(UNDER_ADDRESS_SANITIZER)
-  // Mesa compiles its drawing code with LLVM, whose registration of unwind tables deadlocks in
-  // AddressSanitizer's slow unwinder (fast_unwind_on_malloc=0, which the leak suppressions need).
+  // Mesa's software OpenGL keeps a one-time allocation made in its driver, which is unloaded
+  // by exit and keeps no frame pointers: AddressSanitizer's fast unwinder finds no name in
+  // its stack to suppress the leak by, and under the slow one (fast_unwind_on_malloc=0) the
+  // unwind tables LLVM registers for Mesa's compiled drawing code deadlock.
   if (GetParam() == "opengl") GTEST_SKIP() << "OpenGL under AddressSanitizer";
 #endif
   std::map<std::string, std::string> env;
