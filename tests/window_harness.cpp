@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 // Xlib comes last: its macros (None, True, Status, ...) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 
 extern char** environ;
@@ -30,8 +33,11 @@ constexpr const char* kFirstFrameLine = "kelmori: first frame on view at ";
   return static_cast<::Display*>(x);
 }
 
-// A window that goes away between two requests is not an error of the test.
+// A window that goes away between two requests is not an error of the test. They are counted,
+// for the one request that must know whether it was refused.
+unsigned g_x_errors = 0;
 int ignore_x_errors(::Display*, XErrorEvent*) {
+  ++g_x_errors;
   return 0;
 }
 
@@ -90,7 +96,76 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   if (m_x == nullptr) throw std::runtime_error("cannot connect to Xvfb at " + m_name);
 }
 
+// The last grab's image in memory shared with the server, which writes a window's pixels
+// straight into it: the tests grab a 1280x960 window many times a second, and through the
+// socket each grab would be 5 MB copied twice and a fresh buffer's pages faulted in.
+struct SharedImage {
+  ::Display* x;
+  Visual* visual;
+  XShmSegmentInfo segment{};
+  XImage* image = nullptr;
+  ~SharedImage() {
+    if (segment.shmaddr != nullptr) {
+      XShmDetach(x, &segment);
+      XSync(x, False);
+      shmdt(segment.shmaddr);
+    }
+    if (image != nullptr) {
+      image->data = nullptr;  // the segment's, not Xlib's to free
+      XDestroyImage(image);
+    }
+  }
+};
+
+namespace {
+
+// An image of the window's size, depth and visual in `shared`, made anew when one of them
+// changes; nothing where the server cannot share memory with this process.
+XImage* shared_image(::Display* x, const XWindowAttributes& attributes,
+                     std::unique_ptr<SharedImage>& shared, bool& can_share) {
+  if (shared && shared->image->width == attributes.width &&
+      shared->image->height == attributes.height && shared->image->depth == attributes.depth &&
+      shared->visual == attributes.visual) {
+    return shared->image;
+  }
+  shared.reset();
+  if (!can_share || XShmQueryExtension(x) == False) {
+    can_share = false;
+    return nullptr;
+  }
+  auto made = std::make_unique<SharedImage>(SharedImage{x, attributes.visual});
+  made->image = XShmCreateImage(x, attributes.visual, attributes.depth, ZPixmap, nullptr,
+                                &made->segment, attributes.width, attributes.height);
+  if (made->image == nullptr) return nullptr;
+  const int id =
+      shmget(IPC_PRIVATE, static_cast<std::size_t>(made->image->bytes_per_line) * attributes.height,
+             IPC_CREAT | 0600);
+  void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+  // Removed at once, so that no segment outlives the test; it stays while attached.
+  if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1)) {
+    can_share = false;
+    return nullptr;
+  }
+  made->segment.shmid = id;
+  made->segment.shmaddr = made->image->data = static_cast<char*>(address);
+  made->segment.readOnly = False;
+  // The server tells of a segment it cannot attach by an error, after the call.
+  const unsigned errors = g_x_errors;
+  if (XShmAttach(x, &made->segment) == False || (XSync(x, False), g_x_errors != errors)) {
+    made->segment.shmaddr = nullptr;
+    shmdt(address);
+    can_share = false;
+    return nullptr;
+  }
+  shared = std::move(made);
+  return shared->image;
+}
+
+}  // namespace
+
 VirtualDisplay::~VirtualDisplay() {
+  m_shared.reset();
   if (m_x != nullptr) XCloseDisplay(connection(m_x));
   kill(m_server, SIGTERM);
   waitpid(m_server, nullptr, 0);
@@ -122,22 +197,40 @@ std::optional<Screenshot> VirtualDisplay::grab(unsigned long window) {
   ::Display* x = connection(m_x);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(x, window, &attributes) == 0) return {};
-  XImage* image =
-      XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (image == nullptr) return {};
+  XImage* image = shared_image(x, attributes, m_shared, m_can_share);
+  const bool shared = image != nullptr && XShmGetImage(x, window, image, 0, 0, AllPlanes) != False;
+  if (!shared) {
+    image = XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+  }
   Screenshot shot;
   shot.width = attributes.width;
   shot.height = attributes.height;
-  shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
+  shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+  const auto rgb = [&](unsigned long pixel) {
+    return Rgb{static_cast<std::uint8_t>((pixel & image->red_mask) >> 16),
+               static_cast<std::uint8_t>((pixel & image->green_mask) >> 8),
+               static_cast<std::uint8_t>(pixel & image->blue_mask)};
+  };
+  // Xvfb's 24-bit screen gives 32-bit pixels in the machine's byte order: read them as they
+  // lie (the tests grab a 1280x960 window many times a second); anything else through Xlib.
+  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                      image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                      image->blue_mask == 0xff;
   for (int y = 0; y < shot.height; ++y) {
+    Rgb* row = shot.pixels.data() + static_cast<std::size_t>(y) * shot.width;
+    const auto* line = reinterpret_cast<const std::uint8_t*>(image->data) +
+                       static_cast<std::size_t>(y) * image->bytes_per_line;
     for (int xx = 0; xx < shot.width; ++xx) {
-      const unsigned long pixel = XGetPixel(image, xx, y);
-      shot.pixels.push_back({static_cast<std::uint8_t>((pixel & image->red_mask) >> 16),
-                             static_cast<std::uint8_t>((pixel & image->green_mask) >> 8),
-                             static_cast<std::uint8_t>(pixel & image->blue_mask)});
+      if (direct) {
+        const std::uint8_t* p = line + 4 * xx;
+        row[xx] = {p[2], p[1], p[0]};
+      } else {
+        row[xx] = rgb(XGetPixel(image, xx, y));
+      }
     }
   }
-  XDestroyImage(image);
+  if (!shared) XDestroyImage(image);
   return shot;
 }
 
@@ -277,19 +370,31 @@ std::optional<PixelRect> picture_rect(const Screenshot& shot) {
 NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int width, int height) {
   NativePicture picture{width, height, {}};
   picture.pixels.resize(static_cast<std::size_t>(width) * height);
+  const auto nearest_to = [](const Rgb& c) {
+    std::uint8_t nearest = 255;
+    int best = 3 * 24 * 24;  // farther than this from every colour: none of them
+    for (int i = 0; i < 16; ++i) {
+      const int dr = c.r - kPalette[i].r, dg = c.g - kPalette[i].g, db = c.b - kPalette[i].b;
+      const int distance = dr * dr + dg * dg + db * db;
+      if (distance < best) best = distance, nearest = static_cast<std::uint8_t>(i);
+    }
+    return nearest;
+  };
+  // Neighbours mostly share a colour: the last one's answer is kept.
+  Rgb last = shot.width > 0 && shot.height > 0 ? shot.at(0, 0) : Rgb{};
+  std::uint8_t last_nearest = nearest_to(last);
   for (int y = 0; y < height; ++y) {
     const int sy = rect.y + static_cast<int>((2LL * y + 1) * rect.h / (2LL * height));
     for (int x = 0; x < width; ++x) {
       const int sx = rect.x + static_cast<int>((2LL * x + 1) * rect.w / (2LL * width));
       std::uint8_t nearest = 255;
-      int best = 3 * 24 * 24;  // farther than this from every colour: none of them
       if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height) {
         const Rgb c = shot.at(sx, sy);
-        for (int i = 0; i < 16; ++i) {
-          const int dr = c.r - kPalette[i].r, dg = c.g - kPalette[i].g, db = c.b - kPalette[i].b;
-          const int distance = dr * dr + dg * dg + db * db;
-          if (distance < best) best = distance, nearest = static_cast<std::uint8_t>(i);
+        if (c.r != last.r || c.g != last.g || c.b != last.b) {
+          last = c;
+          last_nearest = nearest_to(c);
         }
+        nearest = last_nearest;
       }
       picture.pixels[static_cast<std::size_t>(y) * width + x] = nearest;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct Screenshot {
   std::vector<Rgb> pixels;
   Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
+
+struct SharedImage;
 
 // An X server on a free display number, started for the test and stopped with it.
 class VirtualDisplay {
@@ -56,7 +59,9 @@ class VirtualDisplay {
  private:
   pid_t m_server = -1;
   std::string m_name;
-  void* m_x = nullptr;  // the connection, a Display*
+  void* m_x = nullptr;                    // the connection, a Display*
+  std::unique_ptr<SharedImage> m_shared;  // the last grab's image
+  bool m_can_share = true;                // until the server cannot share memory with us
 };
 
 // The program, started with arguments and extra environment; stderr goes to a file. It runs
