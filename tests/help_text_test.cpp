@@ -2,36 +2,62 @@
 // an option added, renamed or dropped in one shows in the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/command_line/options.h"
 
 namespace kelmori {
 namespace {
 
-// The option names in the help's "Options:" entries: "--quiet, -q" gives --quiet and -q,
-// "--record FILE.mp4" gives --record.
+// The option names an entry of the help begins with: "  --quiet, -q  ..." gives --quiet and
+// -q, "  --record FILE.mp4  ..." gives --record; a line of an entry's text gives none.
+std::vector<std::string> entry_names(const std::string& line) {
+  if (line.rfind("  -", 0) != 0) return {};
+  // The names and their arguments stand before the two spaces that begin the entry's text.
+  const std::string head = line.substr(2, line.find("  ", 2) - 2);
+  std::vector<std::string> names;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = head.find(", ", start);
+    const std::string part = head.substr(start, comma - start);
+    names.push_back(part.substr(0, part.find(' ')));
+    if (comma == std::string::npos) return names;
+    start = comma + 2;
+  }
+}
+
+// The option names in the help's "Options:" entries.
 std::set<std::string> options_in_help() {
   std::istringstream help(usage_text());
   std::set<std::string> names;
   bool in_options = false;
-  const std::regex entry(R"(^  (-[^\s,]+)(?: \S+)?(?:, (-\S+))?(?:  |$))");
   for (std::string line; std::getline(help, line);) {
     if (line == "Options:") {
       in_options = true;
     } else if (in_options && line.empty()) {
       break;
-    } else if (std::smatch found; in_options && std::regex_search(line, found, entry)) {
-      names.insert(found[1]);
-      if (found[2].matched) names.insert(found[2]);
+    } else if (in_options) {
+      for (const std::string& name : entry_names(line)) names.insert(name);
     }
   }
   return names;
+}
+
+// Whether a text is an option's name and nothing more: one or two dashes, a small letter, then
+// small letters and dashes.
+bool option_name(std::string_view text) {
+  const std::size_t dashes = text.rfind("--", 0) == 0 ? 2 : text.rfind('-', 0) == 0 ? 1 : 0;
+  if (dashes == 0 || text.size() == dashes || text[dashes] < 'a' || text[dashes] > 'z') {
+    return false;
+  }
+  return std::all_of(text.begin() + dashes, text.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
 }
 
 // The option names the parser compares arguments with: every string literal in its source
@@ -39,10 +65,15 @@ std::set<std::string> options_in_help() {
 std::set<std::string> options_in_parser() {
   std::ifstream source(KELMORI_SOURCE_DIR "/src/host/command_line/options.cpp");
   const std::string text{std::istreambuf_iterator<char>(source), {}};
-  const std::regex literal(R"re("(--?[a-z][a-z-]*)")re");
   std::set<std::string> names;
-  for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
-    names.insert((*it)[1]);
+  for (std::size_t open = text.find('"'); open != std::string::npos;) {
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string::npos) break;
+    const std::string_view literal(text.data() + open + 1, close - open - 1);
+    // A name's closing quote opens nothing; any other quote may open the next literal.
+    const bool name = option_name(literal);
+    if (name) names.insert(std::string(literal));
+    open = name ? text.find('"', close + 1) : close;
   }
   return names;
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -307,6 +306,22 @@ int green_cells(const PaneScreen& screen) {
                                         [](const PaneCell& cell) { return cell.bg == 0x00AA00; }));
 }
 
+// Whether a line is the closing screen's text bar, from 0:55 to 0:59: "0:57 [====|----] 1:10
+// closing screen", the knob between a run of = and a run of -.
+bool closing_text_bar(const std::string& line) {
+  const std::string end = "] 1:10 closing screen";
+  if (line.size() < 6 + end.size() || line.rfind("0:5", 0) != 0 || line[3] < '5' || line[3] > '9' ||
+      line.compare(4, 2, " [") != 0 ||
+      line.compare(line.size() - end.size(), end.size(), end) != 0) {
+    return false;
+  }
+  const std::string track = line.substr(6, line.size() - 6 - end.size());
+  const std::size_t knob = track.find('|');
+  return knob != std::string::npos && knob > 0 && knob + 1 < track.size() &&
+         track.find_first_not_of('=') == knob &&
+         track.find_first_not_of('-', knob + 1) == std::string::npos;
+}
+
 TEST(TerminalRun, FromAMomentAndTheSeekKeysMoveThroughTheDemo) {
   // The cube, on green; the next part, the closing screen's white text on black, with where
   // the demo stands as a text bar across the bottom line; back to the start, the title's red
@@ -315,11 +330,10 @@ TEST(TerminalRun, FromAMomentAndTheSeekKeysMoveThroughTheDemo) {
   ASSERT_TRUE(pane.wait_for([](const PaneScreen& s) { return green_cells(s) > 1000; }))
       << pane.last_screen();
   pane.send_keys("n");
-  const std::regex text_bar("0:5[5-9] \\[=+\\|-+\\] 1:10 closing screen");
   ASSERT_TRUE(pane.wait_for([&](const PaneScreen& s) {
     const std::string bottom = s.text(s.rows - 1);
-    return green_cells(s) == 0 && shows_picture(s) && !red_title(s) &&
-           std::regex_match(bottom, text_bar) && static_cast<int>(bottom.size()) == s.columns;
+    return green_cells(s) == 0 && shows_picture(s) && !red_title(s) && closing_text_bar(bottom) &&
+           static_cast<int>(bottom.size()) == s.columns;
   })) << pane.last_screen();
   pane.send_keys("Home");
   EXPECT_TRUE(pane.wait_for(red_title)) << pane.last_screen();
