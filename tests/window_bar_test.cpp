@@ -6,15 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
-#include <set>
 #include <string_view>
 
 #include "demo/scenes.h"
 #include "demo_run.h"
 #include "host/record/png_writer.h"
 #include "host/session/bar_overlay.h"
-#include "host/session/local_time_of_day.h"
 #include "host/session/timeline_bar.h"
 #include "host/timeline/demo_timeline.h"
 #include "runtime/runtime.h"
@@ -37,12 +34,11 @@ std::size_t hash_of(const std::uint8_t* pixels, std::size_t size) {
       std::string_view(reinterpret_cast<const char*>(pixels), size));
 }
 
-// The recorder's run from one start time of day: the demo's frames depend a little on the
-// clock's readings, so the test keeps each kind of run the program may be making.
+// The recorder's run from the time of day the program started at: the demo's frames and the
+// tune's place depend a little on the clock's readings.
 struct RecordedRun {
   DemoTimeline timeline;
-  // The tune's changes from each start of this kind: its place may differ among them.
-  std::vector<std::vector<ToneChange>> tunes;
+  std::vector<ToneChange> tune;
   std::vector<std::size_t> whole;      // each frame's hash
   std::vector<std::size_t> above_bar;  // the hash of its rows above all the bar draws
   std::vector<bool> large;             // the 640x480 mode, or the 320x200 one
@@ -65,33 +61,9 @@ RecordedRun record_run(std::int64_t start_time_of_day) {
   });
   Runtime runtime(machine);
   runtime.run(title_sequence);
-  run.tunes.push_back(machine.tone_changes());
+  run.tune = machine.tone_changes();
   run.timeline = survey_timeline(settings);
   return run;
-}
-
-// The runs of the starts a few ticks after `read_at`, when the program read its time of day,
-// one of each kind.
-std::vector<RecordedRun> runs_from(std::int64_t read_at) {
-  constexpr int kTicks = 40;
-  std::vector<std::future<RecordedRun>> made;
-  for (int tick = 0; tick < kTicks; ++tick) {
-    made.push_back(
-        std::async(std::launch::async, record_run, (read_at + tick) % kSystemTicksPerDay));
-  }
-  std::vector<RecordedRun> runs;
-  for (auto& future : made) {
-    RecordedRun run = future.get();
-    const auto known = std::find_if(runs.begin(), runs.end(), [&](const RecordedRun& r) {
-      return r.whole == run.whole && r.timeline.length == run.timeline.length;
-    });
-    if (known == runs.end()) {
-      runs.push_back(std::move(run));
-    } else {
-      known->tunes.push_back(std::move(run.tunes.front()));
-    }
-  }
-  return runs;
 }
 
 // What the screenshot shows in one mode, or nothing while the window is not its default size.
@@ -123,13 +95,13 @@ std::string position_seen(const NativePicture& picture) {
 }
 
 // A click or a drag's step to `along` the bar, as the program takes it: the window point in
-// the middle of the track's column there, and the moment that point stands for in each run.
+// the middle of the track's column there, and the moment that point stands for in the run.
 struct BarTarget {
   int x = 0, y = 0;
-  std::vector<std::int64_t> moments;  // one per run
+  std::int64_t moment = 0;
 };
 
-BarTarget target_along(double along, bool large, const std::vector<RecordedRun>& runs) {
+BarTarget target_along(double along, bool large, const RecordedRun& run) {
   const int width = large ? 640 : 320, height = large ? 480 : 200;
   const BarGeometry g = bar_geometry(width, height);
   const int column = g.track.x + static_cast<int>(along * g.track.w);
@@ -141,9 +113,7 @@ BarTarget target_along(double along, bool large, const std::vector<RecordedRun>&
   EXPECT_EQ(static_cast<int>(at.x), column);
   const BarPoint point = bar_point(g, at);
   EXPECT_TRUE(point.on_bar);
-  for (const RecordedRun& run : runs) {
-    target.moments.push_back(moment_along(point.along, run.timeline.length));
-  }
+  target.moment = moment_along(point.along, run.timeline.length);
   return target;
 }
 
@@ -155,25 +125,26 @@ class WindowBar : public ::testing::Test {
     s_display = nullptr;
   }
 
-  // Starts the program in its default window, its sound into audio.raw with `audio` "disk";
-  // the runs it may be making are those of the time of day read just before.
+  // Starts the program in its default window, its sound into audio.raw with `audio` "disk".
   std::unique_ptr<Program> start(const std::string& audio) {
     m_folder = scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    const std::int64_t read_at = local_time_of_day();
     auto program = std::make_unique<Program>(
         std::vector<std::string>{},
         std::map<std::string, std::string>{{"DISPLAY", s_display->name()},
                                            {"SDL_AUDIODRIVER", audio},
                                            {"SDL_DISKAUDIOFILE", m_folder + "/audio.raw"}},
         m_folder + "/stderr.txt");
-    m_runs = runs_from(read_at);
-    for (std::size_t i = 0; i < m_runs.size(); ++i) m_possible.insert(i);
     return program;
   }
 
+  // The program's window, once its first frame is on view; then the recorder's run from the
+  // time of day the program says its demo started at.
   unsigned long wait_for_window(Program& program) {
     const auto window = testing::wait_for_window(*s_display, program, kStartTimeout);
     if (!window) throw std::runtime_error("no window appeared");
+    const std::optional<std::int64_t> start_time_of_day = program.start_time_of_day();
+    if (!start_time_of_day) throw std::runtime_error("no time of day at start");
+    m_run = record_run(*start_time_of_day);
     return *window;
   }
 
@@ -198,53 +169,38 @@ class WindowBar : public ::testing::Test {
     })) << "no bar";
   }
 
-  // The window holds, with the bar over it, the recorder's frame at the moment of `target`
-  // in one of the runs still possible, its knob and its position at that frame's start; the
-  // runs that do not show so are possible no more. Returns the frame's index in the first run
-  // left, once the window shows it. `nudge`: while it does not, the pointer moves to and fro
-  // within the target's column, so that the bar stays up on a slow machine; `last_move` is
-  // when it last moved.
+  // The window holds, with the bar over it, the recorder's frame at the moment of `target`,
+  // its knob and its position at that frame's start. Returns the frame's index once the window
+  // shows it. `nudge`: while it does not, the pointer moves to and fro within the target's
+  // column, so that the bar stays up on a slow machine; `last_move` is when it last moved.
   std::optional<std::size_t> wait_for_moment(
       unsigned long window, const BarTarget& target, bool nudge = false,
       std::chrono::steady_clock::time_point* last_move = nullptr) {
-    std::set<std::size_t> matching;
+    const std::size_t frame = m_run.frame_at(target.moment);
+    const bool large = m_run.large.at(frame);
+    const std::int64_t frame_start = (frame * kTimerHz + 59) / 60;
     int nudges = 0;
     const auto shown = poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
-      const auto shot = s_display->grab(window);
-      if (!shot || shot->width != kPicture.w || shot->height != kPicture.h) return {};
-      for (const bool large : {false, true}) {
-        const auto wanted = [&](std::size_t i) {
-          return m_runs[i].large.at(m_runs[i].frame_at(target.moments[i])) == large;
-        };
-        if (std::none_of(m_possible.begin(), m_possible.end(), wanted)) continue;
-        const NativePicture picture =
-            read_native(*shot, kPicture, large ? 640 : 320, large ? 480 : 200);
-        const BarGeometry g = bar_geometry(picture.width, picture.height);
-        const std::size_t above =
-            hash_of(picture.pixels.data(), static_cast<std::size_t>(g.top) * picture.width);
-        const auto knob = knob_seen(picture);
-        const std::string position = position_seen(picture);
-        for (const std::size_t i : m_possible) {
-          if (!wanted(i)) continue;
-          const RecordedRun& run = m_runs[i];
-          const std::size_t frame = run.frame_at(target.moments[i]);
-          const std::int64_t frame_start = (frame * kTimerHz + 59) / 60;
-          const int knob_wanted = knob_column(g, frame_start, run.timeline.length);
-          const std::string position_wanted = position_text(frame_start, run.timeline);
-          if (run.above_bar.at(frame) == above && knob == knob_wanted &&
-              position.find(position_wanted) != std::string::npos) {
-            matching.insert(i);
-          }
-          const auto seen = std::find(run.above_bar.begin(), run.above_bar.end(), above);
-          m_seen = "run " + std::to_string(i) + ": frame " +
-                   (seen == run.above_bar.end() ? std::string("none")
-                                                : std::to_string(seen - run.above_bar.begin())) +
-                   " for " + std::to_string(frame) + ", knob " +
-                   (knob ? std::to_string(*knob) : "none") + " for " + std::to_string(knob_wanted) +
-                   ", \"" + position + "\" for \"" + position_wanted + "\"";
-        }
+      const auto picture = native_picture(*s_display, window, large);
+      if (!picture) return {};
+      const BarGeometry g = bar_geometry(picture->width, picture->height);
+      const std::size_t above =
+          hash_of(picture->pixels.data(), static_cast<std::size_t>(g.top) * picture->width);
+      const auto knob = knob_seen(*picture);
+      const std::string position = position_seen(*picture);
+      const int knob_wanted = knob_column(g, frame_start, m_run.timeline.length);
+      const std::string position_wanted = position_text(frame_start, m_run.timeline);
+      if (m_run.above_bar.at(frame) == above && knob == knob_wanted &&
+          position.find(position_wanted) != std::string::npos) {
+        return true;
       }
-      if (!matching.empty()) return true;
+      const auto seen = std::find(m_run.above_bar.begin(), m_run.above_bar.end(), above);
+      m_seen = "frame " +
+               (seen == m_run.above_bar.end() ? std::string("none")
+                                              : std::to_string(seen - m_run.above_bar.begin())) +
+               " for " + std::to_string(frame) + ", knob " +
+               (knob ? std::to_string(*knob) : "none") + " for " + std::to_string(knob_wanted) +
+               ", \"" + position + "\" for \"" + position_wanted + "\"";
       if (nudge) {
         s_display->move_pointer(window, target.x - (++nudges % 2), target.y);
         if (last_move != nullptr) *last_move = std::chrono::steady_clock::now();
@@ -252,19 +208,16 @@ class WindowBar : public ::testing::Test {
       return {};
     });
     if (!shown) return {};
-    m_possible = matching;
-    const std::size_t first = *m_possible.begin();
-    return m_runs[first].frame_at(target.moments[first]);
+    return frame;
   }
 
-  const RecordedRun& run() const { return m_runs[*m_possible.begin()]; }
+  const RecordedRun& run() const { return m_run; }
   std::string audio_path() const { return m_folder + "/audio.raw"; }
 
   static VirtualDisplay* s_display;
   std::string m_folder;
-  std::vector<RecordedRun> m_runs;
-  std::set<std::size_t> m_possible;
-  std::string m_seen;  // what the window showed last, against what a run has there
+  RecordedRun m_run;
+  std::string m_seen;  // what the window showed last, against what the run has there
 };
 
 VirtualDisplay* WindowBar::s_display = nullptr;
@@ -283,7 +236,7 @@ TEST_F(WindowBar, ClicksGoToTheirMomentsAndTheBarHidesThreeSecondsAfterTheLastMo
   auto last_move = std::chrono::steady_clock::now();
   for (const double along : {0.45, 0.88, 0.2, 0.62, 0.07}) {
     SCOPED_TRACE(along);
-    const BarTarget target = target_along(along, large, m_runs);
+    const BarTarget target = target_along(along, large, m_run);
     last_move = std::chrono::steady_clock::now();
     s_display->click(window, target.x, target.y);
     const auto shown = wait_for_moment(window, target, true, &last_move);
@@ -330,7 +283,7 @@ TEST_F(WindowBar, ADragShowsEveryPartGoByAndPlaysOnFromWhereItIsLetGoWithTheTune
   show_bar(window, false);
 
   // Down in the title, through each part, held at each step's frame, let go in the tune.
-  const BarTarget first = target_along(0.03, false, m_runs);
+  const BarTarget first = target_along(0.03, false, m_run);
   s_display->move_pointer(window, first.x, first.y);
   s_display->press_button(true);
   std::size_t frame = 0;
@@ -338,7 +291,7 @@ TEST_F(WindowBar, ADragShowsEveryPartGoByAndPlaysOnFromWhereItIsLetGoWithTheTune
   BarTarget target = first;
   for (const double along : {0.03, 0.25, 0.45, 0.62, 0.885}) {
     SCOPED_TRACE(along);
-    target = target_along(along, large, m_runs);
+    target = target_along(along, large, m_run);
     s_display->move_pointer(window, target.x, target.y);
     const auto shown = wait_for_moment(window, target);
     ASSERT_TRUE(shown) << "the picture did not follow the drag: " << m_seen;
@@ -358,25 +311,15 @@ TEST_F(WindowBar, ADragShowsEveryPartGoByAndPlaysOnFromWhereItIsLetGoWithTheTune
   const std::int64_t frame_start = (static_cast<std::int64_t>(frame) * kTimerHz + 59) / 60;
   const auto from = static_cast<std::size_t>(sample_at(frame_start, 48000) - kToneSynthDelay);
   constexpr std::size_t kStretch = 8000;
-  std::optional<std::vector<std::int16_t>> recorded;
-  std::size_t went_on = 0;
-  for (const std::size_t i : m_possible) {
-    for (const std::vector<ToneChange>& tune : m_runs[i].tunes) {
-      if (recorded) break;
-      std::vector<std::int16_t> samples =
-          render_tone_changes(tune, m_runs[i].timeline.length, ToneSettings{});
-      ASSERT_GT(samples.size(), from + kStretch);
-      const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(from);
-      const auto found = std::find_end(played.begin(), played.end(), begin, begin + kStretch);
-      if (found != played.end()) {
-        went_on = static_cast<std::size_t>(found - played.begin());
-        recorded = std::move(samples);
-      }
-    }
-  }
-  ASSERT_TRUE(recorded) << "no stretch of the recorder's tune from the moment let go";
+  const std::vector<std::int16_t> recorded =
+      render_tone_changes(m_run.tune, m_run.timeline.length, ToneSettings{});
+  ASSERT_GT(recorded.size(), from + kStretch);
+  const auto begin = recorded.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto found = std::find_end(played.begin(), played.end(), begin, begin + kStretch);
+  ASSERT_NE(found, played.end()) << "no stretch of the recorder's tune from the moment let go";
+  const auto went_on = static_cast<std::size_t>(found - played.begin());
   EXPECT_NEAR(static_cast<double>(sounding_end(played) - went_on),
-              static_cast<double>(sounding_end(*recorded) - from), 200);
+              static_cast<double>(sounding_end(recorded) - from), 200);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 // Xlib comes last: its macros (None, True, Status, ...) would clash with the headers above.
@@ -340,6 +342,20 @@ bool Program::window_ready() const {
     if (line.rfind(kFirstFrameLine, 0) == 0) return true;
   }
   return false;
+}
+
+std::optional<std::int64_t> Program::start_time_of_day() const {
+  constexpr std::string_view kStart = "(time of day at start: ";
+  std::ifstream in(m_stderr_path);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(kStart);
+    if (line.rfind(kFirstFrameLine, 0) != 0 || at == std::string::npos) continue;
+    std::int64_t ticks = 0;
+    const char* digits = line.c_str() + at + kStart.size();
+    const auto [end, error] = std::from_chars(digits, line.c_str() + line.size(), ticks);
+    if (error == std::errc() && end != digits) return ticks;
+  }
+  return std::nullopt;
 }
 
 std::optional<unsigned long> wait_for_window(VirtualDisplay& display, Program& program,

@@ -83,6 +83,9 @@ class Program {
   // Whether the program has said that its first frame is on view. From then on its window is
   // the one it keeps: SDL replaces the first one with another where it sets up OpenGL.
   bool window_ready() const;
+  // The system ticks after midnight that its demo's clock started from, as it says with its
+  // first frame; nothing before.
+  std::optional<std::int64_t> start_time_of_day() const;
 
  private:
   pid_t m_pid = -1;

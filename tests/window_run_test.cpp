@@ -14,7 +14,6 @@
 
 #include "demo/scenes.h"
 #include "demo_run.h"
-#include "host/session/local_time_of_day.h"
 #include "host/timeline/demo_timeline.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
@@ -518,9 +517,10 @@ std::vector<std::int16_t> recorder_samples(std::int64_t start_time_of_day) {
 
 TEST_F(WindowRun, FromSixtyOpensOnTheClosingScreenWithTheRecordersTuneFromThere) {
   const Reference reference = reference_run(60);
-  const std::int64_t started_about = local_time_of_day();
   auto program = start({"--from", "60"});
   const unsigned long window = wait_for_window(*program);
+  const std::optional<std::int64_t> start_time_of_day = program->start_time_of_day();
+  ASSERT_TRUE(start_time_of_day);
   EXPECT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
     const auto picture = native_picture(*s_display, window, true);
     if (!picture || picture->pixels != reference.closing) return {};
@@ -529,25 +529,21 @@ TEST_F(WindowRun, FromSixtyOpensOnTheClosingScreenWithTheRecordersTuneFromThere)
   ASSERT_EQ(program->wait_for_exit(std::chrono::seconds(120)), 0);
 
   // The device plays silence until the hand-over, then the recorder's samples from 60 s,
-  // mid-note: the synthesiser as the recorder has it there, for the program's time of day at
-  // start, a tick or a few after the test read it.
+  // mid-note: the synthesiser as the recorder has it there, for the time of day the program
+  // started at.
   const std::vector<std::int16_t> played = read_samples(audio_path());
   const auto first =
       std::find_if(played.begin(), played.end(), [](std::int16_t s) { return s != 0; });
   constexpr std::size_t kStretch = 8000;
   ASSERT_GE(played.end() - first, static_cast<std::ptrdiff_t>(kStretch));
-  std::optional<std::vector<std::int16_t>> matched;
-  for (std::int64_t tick = started_about; tick < started_about + 40 && !matched; ++tick) {
-    std::vector<std::int16_t> samples = recorder_samples(tick % kSystemTicksPerDay);
-    if (std::equal(first, first + kStretch, samples.begin() + (60 * 48000 - kToneSynthDelay))) {
-      matched = std::move(samples);
-    }
-  }
-  ASSERT_TRUE(matched) << "the sound from 60 s is no recorder's of a start near this time of day";
+  const std::vector<std::int16_t> recorded = recorder_samples(*start_time_of_day);
+  ASSERT_TRUE(
+      std::equal(first, first + kStretch, recorded.begin() + (60 * 48000 - kToneSynthDelay)))
+      << "the sound from 60 s is not the recorder's of the program's start";
   // The rest of the tune, on the device's clock: as long as the recorder's to within a couple
   // of music ticks.
   const auto [start, end] = sounding_span(played);
-  const auto [ref_start, ref_end] = sounding_span(*matched);
+  const auto [ref_start, ref_end] = sounding_span(recorded);
   EXPECT_NEAR(
       static_cast<double>(end - start),
       static_cast<double>(static_cast<std::ptrdiff_t>(ref_end) - (60 * 48000 - kToneSynthDelay)),

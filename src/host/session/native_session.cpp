@@ -17,7 +17,8 @@ std::shared_future<DemoTimeline> survey_of(std::optional<DemoTimeline> survey, i
 
 NativeSession::NativeSession(const Options& options, Pacing pacing, RealTimeStart start,
                              SoundOpening sound_opening)
-    : m_session(
+    : m_first_frame_log(start.time_of_day),
+      m_session(
           {
               .pacing = pacing,
               .fps = options.fps,
