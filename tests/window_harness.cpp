@@ -138,7 +138,10 @@ XImage* shared_image(::Display* x, const XWindowAttributes& attributes,
   auto made = std::make_unique<SharedImage>(SharedImage{x, attributes.visual});
   made->image = XShmCreateImage(x, attributes.visual, attributes.depth, ZPixmap, nullptr,
                                 &made->segment, attributes.width, attributes.height);
-  if (made->image == nullptr) return nullptr;
+  if (made->image == nullptr) {
+    can_share = false;
+    return nullptr;
+  }
   const int id =
       shmget(IPC_PRIVATE, static_cast<std::size_t>(made->image->bytes_per_line) * attributes.height,
              IPC_CREAT | 0600);
