@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Set-up, build, play and test on Debian 12. Every target first installs the Debian
 # packages the build needs and lacks (nothing when all are there). chafa, the command, is the
 # terminal tests' yardstick for the picture in symbols.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Puts the figures a benchmark script has measured into docs/performance.md: standard input
 # replaces what stands between the file's markers `<!-- BEGIN NAME ...-->` and `<!-- END NAME
 # -->`, under a line that says by what, on which processor, when and how busy the machine was.

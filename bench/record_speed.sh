@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # How many times faster than real time the whole demo is recorded into one MP4 at the default
 # size (1440x1080, 60 frames a second), as `kelmori --record demo.mp4` does it: the whole
 # process, start to exit, measured from outside. The goal is at least 4 times real time.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The performance figures of `make bench`: the display services and scene frames against the
 # bare memory cost of a frame (build/kelmori-bench), then the whole program: recording speed
 # and memory, and the window host's CPU share, memory and start-up under Xvfb.

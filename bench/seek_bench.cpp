@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A seek, from the key to the new frame: the key ends the run in progress, and the program
 // begins again on virtual time where the moment's part began (from the survey's checkpoint)
 // and runs up to the moment asked for, where real time takes over and the program draws the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "target_summary.h"
 
 namespace kelmori {

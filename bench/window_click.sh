@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How soon the window shows the new frame after a click on its timeline bar and after a step
 # of a drag: the program in its default window under an Xvfb of its own (1280x1024, so the
 # window is 1280x960, refreshed at the 60 Hz that SDL assumes when the display reports no

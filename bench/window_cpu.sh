@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window host's CPU use at its default pacing: one whole run of the demo in the default
 # window under an Xvfb of its own (1280x1024, so the window is 1280x960, refreshed at the 60 Hz
 # that SDL assumes when the display reports no rate), sound through SDL's dummy driver. Prints

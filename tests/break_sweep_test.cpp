@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The break key at 200 moments of the whole demo, and run-time errors at several moments of
 // small programs: every run shows its message and the prompt on the page on view, waits for
 // the key, ends with its exit code and leaves the tone silent. (Leaks: the sanitizer build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lossless captures, read back through FFmpeg's own demuxers and decoders: an AVI (ZMBV
 // and PCM) and an animated GIF, each against the pages and the sound of the same run on
 // virtual time.

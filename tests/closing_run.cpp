@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "closing_run.h"
 
 #include <algorithm>

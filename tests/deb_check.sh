@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Checks the Debian package that `make deb` built: every file in place with root's ownership and
 # Debian's modes, dependencies worked out from the libraries it links, lintian without an error,
 # and the program unpacked from it finding its video module and recording a video and a picture.

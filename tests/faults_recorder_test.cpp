@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the recorder's storage: a folder or file that cannot be written, and the disk
 // filling up in the middle of a recording. Each must end with one clear line, exit code 1
 // and nothing of the recording left behind. The disk is filled honestly: a frame's name

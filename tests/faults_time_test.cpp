@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of time: the clock going back to 0 at midnight at every moment that matters, and a
 // machine so slow that one title pass lasts longer than a second. The demo must complete as
 // on any other day.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the machine around the window host's closing screen: no sound device at all, the
 // sound device lost during the tune, the window closed during a pause and during a play call,
 // SIGTERM during the tune. Each program gets an Xvfb of its own and all of them run at once,

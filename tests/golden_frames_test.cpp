@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden frames: a few pictures of the demo at fixed virtual times, compared pixel for pixel
 // with the PNGs under tests/golden. After an intended change of the picture, accept the new
 // frames with

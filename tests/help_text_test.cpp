@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help is made from the manual page; these tests hold the manual page to the parser, so that
 // an option added, renamed or dropped in one shows in the other.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what lands there: the binary, which
 # reports the project's version, the video module, with which it records a short video, the
 # manual page with that version and every option of --help, the desktop entry and its icons.

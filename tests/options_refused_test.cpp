@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every command line the program refuses, as one table: the arguments, the exit code and the
 // one line on stderr. Each row runs the built program; nothing may be written and nothing else
 // may be said. To add a case, add a row: OUT in an argument stands for an empty folder of the

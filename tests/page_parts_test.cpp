@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's parts that need no browser: what its address asks for and what its keys mean.
 #include <gtest/gtest.h>
 

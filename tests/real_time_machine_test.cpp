@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine on real time between the program's thread and the host's: keys, pictures,
 // frame slots, closing and the music ticks.
 #include "host/session/real_time_machine.h"

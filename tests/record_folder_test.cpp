@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder recording leaves exactly its own files: it is written beside its target and put in
 // place of it only once complete, so a re-recording over a longer one leaves no stale frame,
 // an interrupted or failed one leaves the old recording as it was, a second recording into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --from for the recordings: a folder recorded from a moment is the whole recording's tail,
 // frame for frame and sample for sample; a moment the run does not have is refused.
 #include <gtest/gtest.h>

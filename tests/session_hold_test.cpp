@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native hosts' held clock: while the process is stopped the demo's time stands still,
 // and the program's sleeps, timed on that clock, neither spin nor oversleep afterwards.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one meaning of the keys on every real-time host, and how each host's keys become the
 // host-neutral keys it is given.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's parts on their own: keys from bytes, the picture's place, the cells
 // drawn from a page, and what is written to show them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's picture in symbols against Debian's chafa command on the same frame and grid:
 // how many cells show the star's one-pixel lines, and that the background stays solid.
 #include <gtest/gtest.h>

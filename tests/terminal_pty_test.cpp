@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on a pseudo-terminal, as a terminal emulator sees it: the bytes each way
 // of drawing sends, and keys that come split as over a slow link.
 #include <gtest/gtest.h>

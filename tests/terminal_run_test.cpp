@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program playing in a terminal: a tmux pane of its own, 100x40, TERM=xterm-256color,
 // COLORTERM=truecolor, no display. Every moment is found from what the pane shows or from the
 // exit status the shell around the program saves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's text read off its pages and placed on the terminal's cells: the golden frames'
 // titles, caption and greetings, the code page's letters, and where runs go at each size.
 #include <gtest/gtest.h>

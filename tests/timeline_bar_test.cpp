@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timeline bar's model, shared by the hosts: the moment at a point along it, the parts'
 // marks, when it shows, its text form, where it goes over a picture and what it draws there,
 // and what the session does with a pointer on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's time as a timeline: a run on virtual time hands over to a machine on real time
 // with the recorder's state at the moment asked for; the parts, the seek keys' targets and the
 // position line.

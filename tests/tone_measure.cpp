@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tone_measure.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording to one file from the command line: targets that cannot be written,
 // an interrupted run, the picture of one moment, and what the run reports on stderr.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recorded video, looked at through FFmpeg's own demuxers and decoders: what ffprobe would
 // report, a few decoded frames against the pictures the recorder writes for the same moments,
 // and the decoded sound against the tone output of the same run.

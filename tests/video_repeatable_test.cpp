@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every kind of video file, recorded twice from the same command, is the same bytes: nothing
 // random, no clock and no thread timing gets into a recording.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every size --size takes, in every format that takes one: recorded at that size over both
 // display modes, or refused before anything runs with the reason. One row a size, one column
 // a format.

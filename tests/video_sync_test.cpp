@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound and pictures in step in every container with sound: the tune's onset against a frame,
 // as a player sees them through FFmpeg's demuxers and decoders, is where the folder recording
 // of the same stretch has it, frame number against sample number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's timeline bar end to end: the program under an Xvfb of the test's own, the
 // pointer moved and its button pressed through XTEST, screenshots read back into the native
 // pixels and set against the recorder's frames. The moments come from what the program shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host's parts that need no window: where the picture goes, how it is scaled,
 // whether there is a GPU, what the keys mean, the real-time clock and the machine shared by the
 // program's and the window's threads.

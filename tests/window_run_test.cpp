@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host end to end: the program under an Xvfb of the test's own, its sound through
 // SDL's disk driver (raw samples into a file) or none, keys through XTEST, screenshots of the
 // window read back into colour numbers and text. Every wait has a generous timeout and nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X errors in the window's process: a message sent to a window that is gone is passed over,
 // as when SDL wakes its own wait just as the window closes; any other error still ends the
 // process as Xlib's own handler does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelmori-draw-icon: the program's icon, drawn by the demo itself. Runs the demo on virtual time
 // to the star at 30 s and writes the square in the middle of its 4:3 picture (240 of the 320x200
 // mode's columns, whose pixels are 1.2 times as tall as wide, make a square with all 200 rows),

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Joins animated GIFs of the same size and global palette into one, end to end.
 
 Usage: tools/join_gifs.py OUT.gif IN.gif...

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Generate the compiled-in glyph tables src/runtime/font_8x8.cpp and src/runtime/font_8x16.cpp.
 
 The glyphs come from the VGA8 and VGA16 console fonts of Debian's console-setup-linux package

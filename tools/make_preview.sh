@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The README's animated preview, docs/preview.gif: two to three seconds of each of the demo's
 # five parts, recorded by the program itself as 320x240 GIFs (--from and --to pick the
 # seconds, the GIF's default 50 frames a second) and joined end to end by tools/join_gifs.py.

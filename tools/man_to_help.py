@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Makes the text of --help from the manual page's source, so that the two cannot drift.
 
 The help is the manual page's NAME, SYNOPSIS, OPTIONS, KEYS and EXIT STATUS sections as plain

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws a tmux pane, as `tmux capture-pane -e -p` gives it, into a PNG: each cell 8x16
 pixels, the block, quadrant, box-drawing and braille symbols that the terminal host uses drawn
 as their shapes, text in the demo's own 8x16 font (read from src/runtime/font_8x16.cpp), in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves a folder on 127.0.0.1, as a static web host would, and prints its address.
 // Usage: node tools/serve_site.mjs DIR [PORT]   (PORT 0 picks a free one)
 import { createServer } from 'node:http';

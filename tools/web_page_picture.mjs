@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README's picture of the page: the site served from 127.0.0.1 in headless Chromium, the
 // demo started by a click and held at a moment of its clock, the viewport captured.
 //   node tools/web_page_picture.mjs SITE_DIR OUT.png [SECONDS] [WIDTHxHEIGHT]

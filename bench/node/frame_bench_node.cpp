@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scene frames of kelmori-bench's BM_Frame, timed in the WebAssembly build under node,
 // where Google Benchmark is not built: the same FrameMachine and scene runs, timed by a small
 // stand-in for benchmark::State. Prints one JSON line per scene with its time per frame, for

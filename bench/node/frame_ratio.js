@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times each scene frame natively (build/kelmori-bench, BM_Frame) and in WebAssembly under
 // node (build-web/kelmori-node-bench.js) side by side: rounds that alternate the two, so that
 // a change in the machine's load moves both alike; prints the medians and their ratio against

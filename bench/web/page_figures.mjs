@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's figures in headless Chromium and Firefox: the site's size (gzip, every file the
 // service worker keeps and the worker itself), the time from the gesture to the first frame
 // on the canvas, the seeks (Chromium: the gesture with ?t= at the worst moment, the seek keys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How soon the window shows the new frame after a click on its timeline bar, and after a step
 // of a drag: the program in its default window (1280x960) on the display named by DISPLAY,
 // paused, so that its picture changes only when a seek arrives. The pointer is moved and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include "runtime/clock.h"
 #include "runtime/numeric.h"

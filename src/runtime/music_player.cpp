@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/music_player.h"
 
 namespace kelmori {

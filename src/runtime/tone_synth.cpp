@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/tone_synth.h"
 
 #include "runtime/tone_changes.h"

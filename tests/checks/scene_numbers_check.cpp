@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks that the runtime's extended sine and cosine make the scenes store exactly the singles
 // the C library's sinl and cosl made them store, over every angle the scenes can ever reach,
 // however fast the machine draws and however long a scene runs:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses arbitrary arguments (the bytes cut at each NUL) as the program's command line. Each
 // must be taken or refused with std::invalid_argument and a message of one line, which the
 // program prints after "kelmori: " and exits 2; anything else thrown would end the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the terminal's key decoder, as one read and again cut into reads at
 // places the input chooses. Whatever the bytes, the decoder must give the same keys however
 // the reads fall, no more keys than bytes, only keys it can name, and nothing left pending

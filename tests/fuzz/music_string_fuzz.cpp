@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes, up to 1 KB, as a music string to the parser and to the player on
 // virtual time. Every rejection must be "Illegal function call" with nothing of the string
 // sounding; every accepted string must sound exactly as its queue entries say, twice in a

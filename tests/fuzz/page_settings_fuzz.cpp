@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as the page's query string. Whatever comes, the settings must be ones
 // the demo can run with (the options in their ranges, a moment before the run's end), and
 // every notice one short line of well-formed UTF-8 with no control character, since the page

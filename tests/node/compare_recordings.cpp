@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares two folder recordings as what they show and sound, not as bytes: every frame's
 // pixels decoded to RGB, whatever compressed them, and audio.wav's samples. Lists each frame and
 // each run of samples that differ. Given two PNG files, compares those two pictures. Exit code

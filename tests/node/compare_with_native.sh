@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Records the whole demo with the native recorder and with the WebAssembly one under node, at
 # each frame rate given and once across midnight, and compares the two folders as decoded
 # pixels and samples; then one picture scaled to 4:3 (the scaler and the RGB encoder), and that

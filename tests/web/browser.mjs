@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browsers of the page's tests and benchmark, Debian's Chromium and Firefox ESR, driven by
 // puppeteer-core (Chromium over CDP, Firefox over WebDriver BiDi): the site served from
 // 127.0.0.1 by tools/serve_site.mjs, a fresh profile for every browser. KELMORI_BROWSER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's controls as its users meet them (KELMORI_BROWSER: chromium or firefox): where
 // they stand, how they show and fade over the picture, the keyboard's way through them, what a
 // screen reader hears of them, their contrast, and the start screen on a phone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page's tests ask of it, through its test hook (window.kelmoriTest) and its DOM.
 // Every moment is told by what the page shows or reports and by its animation frames, never
 // by a sleep: a waitFor's timeout only ends a hung run.

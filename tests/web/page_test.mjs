@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page playing the demo, in a real headless browser (KELMORI_BROWSER: chromium or
 // firefox): node tests/web/page_test.mjs [SITE_DIR]. The start, a whole run with its tune,
 // touch, the pacing, the seek keys and what the live region says of each part, the address,

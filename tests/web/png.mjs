@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes the PNGs the tests look at: the browsers' screenshots (8-bit RGB or RGBA) and the
 // node recorder's pictures (8-bit palette), none interlaced.
 import { inflateSync } from 'node:zlib';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node recorder's picture at a moment, as colour indices: what the page's canvas must show
 // there. The recorder writes it as an 8-bit palette PNG whose palette is the machine's, in
 // order, so its indices are the page's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the text on one of the page's pictures (colour indices), cell by cell, against the
 // program's own glyphs: the 8x8 cells of the 320x200 mode, the 8x16 of the others.
 export function screenRows(frame, font8, font16) {

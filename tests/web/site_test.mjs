@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as a site (KELMORI_BROWSER: chromium or firefox): opened from a file, under a
 // strict content security policy, installable, offline after one visit, a new build in place
 // of the old, a file missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PulseAudio server of the tests' own, with one null sink, for Firefox: with no sound server
 // its audio context stays suspended and the page plays silently. The server lives in a folder
 // of its own (its socket, its runtime files) and ends with stop(). Where Debian's pulseaudio

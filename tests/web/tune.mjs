@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The closing screen's tune as the player sounds it: each note's square-wave frequency and its
 // sounding and silent parts in music ticks, from the two music strings (the commands they
 // use: T, L, O and plain notes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares two traces of trace_stores.sh line by line: for each place in the source, how many
 // values it stored, how many differ between the two builds, the largest gap between the two
 // builds' margins where the values agree (how far their evaluations drifted apart, in units of

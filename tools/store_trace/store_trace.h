@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forced into every file of a traced build (see trace_stores.sh): writes each stored single and
 // double and each rounding to an integer, one line each, with how far the value lay from the
 // point where its rounding would go the other way, in units of the destination's last place

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Traces every value the scenes store (each single and double) and every rounding to an
 # integer, in a native build and in the WebAssembly build under node, and compares the two
 # traces: which stored values differ, and how close the values came to rounding the other way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/command_line/moment_check.h"
 
 #include <cstdio>

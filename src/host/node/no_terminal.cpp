@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Emscripten's C library takes node's standard streams for terminals, pipes and files alike,
 // and holds back what goes to them until a line ends: a progress bar redrawn in place would
 // show only once the run is over, and a log would get every redraw. So kelmori-node reports as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelmori-node: the recorder on virtual time, built to WebAssembly and run by node, so that its
 // frames and sound can be set beside the native recorder's. It records what the native
 // recorder records but video: a folder of frames with audio.wav, or one picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG encoder of the WebAssembly build for node: this file lays out the chunks, node's own
 // zlib module (reached from JavaScript) compresses the rows and sums the chunks' CRCs, and the
 // file is written through the C library, so errors read as in the native build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/record/folder_recorder.h"
 
 #include <algorithm>

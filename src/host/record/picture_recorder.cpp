@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/record/picture_recorder.h"
 
 #include <cstdio>

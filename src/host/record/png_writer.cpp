@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/record/png_writer.h"
 
 #include "host/record/png_file.h"

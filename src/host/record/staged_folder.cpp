@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/record/staged_folder.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/recording/progress.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/recording/staging.h"
 
 #include <signal.h>

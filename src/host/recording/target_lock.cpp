@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/recording/target_lock.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/scaling/channel_palette.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/scaling/picture_layout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/scaling/plane_scaler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/scaling/surface_scaler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/bar_overlay.h"
 
 #include <algorithm>

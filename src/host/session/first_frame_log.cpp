@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/first_frame_log.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/frame_slot.h"
 
 namespace kelmori {

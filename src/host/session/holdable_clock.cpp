@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/holdable_clock.h"
 
 namespace kelmori {

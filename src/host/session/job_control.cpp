@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/job_control.h"
 
 #include <fcntl.h>

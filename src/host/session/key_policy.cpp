@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/key_policy.h"
 
 namespace kelmori {

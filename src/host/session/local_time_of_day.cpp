@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/local_time_of_day.h"
 
 #include <algorithm>

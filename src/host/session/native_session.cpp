@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/native_session.h"
 
 #include "host/session/program_thread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/pacing.h"
 
 #include "host/command_line/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/program_thread.h"
 
 namespace kelmori {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/real_time_machine.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/thread_sleep.h"
 
 namespace kelmori {

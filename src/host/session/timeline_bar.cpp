@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/session/timeline_bar.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/signals/interrupt.h"
 
 #include <unistd.h>

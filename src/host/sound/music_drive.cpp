@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sound/music_drive.h"
 
 #include "runtime/music_player.h"

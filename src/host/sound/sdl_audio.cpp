@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sound/sdl_audio.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sound/silent_ticker.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sound/sound_output.h"
 
 #include <SDL.h>

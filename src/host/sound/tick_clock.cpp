@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sound/tick_clock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sound/tone_feed.h"
 
 #include "runtime/timing.h"

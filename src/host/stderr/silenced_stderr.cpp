@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/stderr/silenced_stderr.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/cell_layout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/code_page_865.h"
 
 namespace kelmori {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/sixel_image.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/symbol_screen.h"
 
 #include <algorithm>

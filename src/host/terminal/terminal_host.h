@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include "host/command_line/options.h"
 #include "host/session/native_session.h"

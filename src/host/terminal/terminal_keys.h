@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include "host/session/host_key.h"
 #include "host/terminal/key_decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/timeline/demo_timeline.h"
 
 #include <algorithm>

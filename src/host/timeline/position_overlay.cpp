@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/timeline/position_overlay.h"
 
 #include <algorithm>

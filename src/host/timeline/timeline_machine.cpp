@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/timeline/timeline_machine.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/timeline/tone_marks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/video/gif_colour_table.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/video/indexed_painter.h"
 
 #include <cstring>

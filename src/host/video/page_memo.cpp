@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/video/page_memo.h"
 
 #include <cstring>

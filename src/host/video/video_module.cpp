@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/video/video_module.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/video/video_recorder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point of kelmori-video.so, the only symbol the module exports.
 #include "host/video/video_encoder.h"
 

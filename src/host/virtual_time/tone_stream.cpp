@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/virtual_time/tone_stream.h"
 
 #include <algorithm>

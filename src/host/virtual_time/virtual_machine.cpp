@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/virtual_time/virtual_machine.h"
 
 #include <algorithm>

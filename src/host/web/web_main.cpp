@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's program: reads the address's settings, then plays the demo on each start.
 #include <emscripten/emscripten.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/web/web_page.h"
 
 #include <emscripten/html5.h>

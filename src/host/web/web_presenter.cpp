@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/web/web_presenter.h"
 
 #include "host/scaling/picture_layout.h"

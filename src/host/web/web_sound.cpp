@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/web/web_sound.h"
 
 #include <algorithm>

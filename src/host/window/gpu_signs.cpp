@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/gpu_signs.h"
 
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/x_send_errors.h"
 
 #include <X11/Xlib.h>

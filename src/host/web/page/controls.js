@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's controls, as a video player has them: a bar that stands beside or below the 4:3
 // picture where the viewport leaves room for it, and otherwise lies over the picture's bottom
 // edge, shown on pointer movement, a tap or keyboard focus and faded about 2 s after the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the page's pictures off the main thread, on the canvas page.js hands over.
 'use strict';
 importScripts('picture_drawer.js');

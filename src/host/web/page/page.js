@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the demo: the start screen, the canvas, the controls, the keyboard and the
 // touch gestures, what a screen reader hears, Web Audio, and the loading of the program itself.
 // The program (kelmori.js and kelmori.wasm) calls in through Module.page; everything shown to

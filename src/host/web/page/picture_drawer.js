@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the program's pictures on a canvas: the colour indices through the palette, then the
 // native picture repeated into whole blocks filling the canvas (the browser shrinks the
 // canvas smoothly into its place as it composites the page). Used by draw_worker.js off the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's timeline bar, in the controls: where the demo stands, the run's length and a mark
 // where each part begins, its name on hover. A click goes to the moment under the pointer; a
 // drag (mouse, pen or finger) holds the demo paused and the picture follows it, and the release

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The site's icons, drawn from one of the program's own frames: a square out of the middle of
 // the picture as it is shown (4:3, so 240 of its 320 columns and all 200 rows), its native
 // pixels repeated to each icon's size, in the palette's exact colours.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the site's service worker from its template: the cache named for this build (a hash
 # of every file the worker keeps, so any change to one is a new build) and the list of those
 # files, the folder itself ("./", the page) first.
