@@ -221,24 +221,34 @@ bench-web: build web-node web web-test-deps
 install: build
 	cmake --install build --prefix "$(PREFIX)"
 
-# The Debian package, kelmori_VERSION_amd64.deb here: the program and its video module, the
-# manual page, the desktop entry with its icon and the page's site under /usr/share/kelmori/,
-# made by CPack from the default build (hardened with Debian's own flags) with dpkg-shlibdeps
-# working out the dependencies, then checked by lintian (any error fails). Install it with
-# `apt install ./kelmori_VERSION_amd64.deb`.
-DEB_PACKAGES := dpkg-dev file lintian
+# The Debian packages, kelmori_VERSION_ARCH.deb and kelmori-video_VERSION_ARCH.deb here: the
+# program with the manual page, the desktop entry with its icon, the software centres'
+# metadata and the page's site under /usr/share/kelmori/ in the first; the video module, the
+# one part that needs FFmpeg, in the second. Made by CPack from the default build (hardened
+# with Debian's own flags) with dpkg-shlibdeps working out the dependencies, packed again for
+# the same bytes on every run, then checked by lintian (any error fails). Install them with
+# `apt install ./kelmori_VERSION_ARCH.deb ./kelmori-video_VERSION_ARCH.deb`.
+DEB_PACKAGES := dpkg-dev file lintian appstream appstream-compose
 VERSION := $(shell grep -o 'kelmori VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
-DEB := kelmori_$(VERSION)_amd64.deb
+DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
+DEB := kelmori_$(VERSION)_$(DEB_ARCH).deb
+DEB_VIDEO := kelmori-video_$(VERSION)_$(DEB_ARCH).deb
 deb: build web
 	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
-	cd build && cpack -G DEB
-	cp build/$(DEB) $(DEB)
-	lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed $(DEB)
+	cd build && rm -f kelmori*.deb && cpack -G DEB
+	cp build/$(DEB) build/$(DEB_VIDEO) .
+	packaging/reproducible_deb.sh $(DEB) $(DEB_VIDEO)
+	lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed $(DEB) $(DEB_VIDEO)
 
-# The package built and its contents checked: every file in place, the dependencies, and the
-# program in it recording a picture.
+# The packages built and their contents checked: every file in place, the dependencies, the
+# metadata, the program in them recording a picture, and a video only with the module; then
+# the packing again twice, to the same bytes.
 test-deb: deb
-	tests/deb_check.sh $(DEB)
+	tests/deb_check.sh $(DEB) $(DEB_VIDEO)
+	mkdir -p build/deb-first && cp $(DEB) $(DEB_VIDEO) build/deb-first/
+	$(MAKE) --no-print-directory deb
+	cmp build/deb-first/$(DEB) $(DEB) && cmp build/deb-first/$(DEB_VIDEO) $(DEB_VIDEO)
+	@echo "test-deb: make deb twice gives the same bytes"
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-web build-deb kelmori_*.deb
+	rm -rf build build-sanitize build-fuzz build-web build-deb kelmori_*.deb kelmori-video_*.deb

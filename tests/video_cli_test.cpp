@@ -92,8 +92,9 @@ TEST(VideoModule, MissingOrBrokenIsAClearErrorWithExitOneAndWritesNothing) {
     std::string beside;  // what lies next to the program under the module's name
     std::string reason;
   } cases[] = {
-      {"", "video recording needs kelmori-video.so, not found next to the program or in " +
-               (program.parent_path() / KELMORI_VIDEO_MODULE_DIR).lexically_normal().string()},
+      {"", "video recording needs kelmori-video.so, which is neither next to the program nor in " +
+               (program.parent_path() / KELMORI_VIDEO_MODULE_DIR).lexically_normal().string() +
+               " (on Debian, the package kelmori-video adds it)"},
       {"not a library", "cannot load " + (program.parent_path() / "kelmori-video.so").string()},
   };
   for (const auto& c : cases) {

@@ -40,8 +40,10 @@ VideoModule::Factory load_factory() {
     }
     return reinterpret_cast<VideoModule::Factory>(factory);
   }
+  // Debian ships the module in a package of its own, so that playing needs no FFmpeg.
   throw std::runtime_error(std::string("video recording needs ") + kModuleName +
-                           ", not found next to the program or in " + installed.string());
+                           ", which is neither next to the program nor in " + installed.string() +
+                           " (on Debian, the package kelmori-video adds it)");
 }
 
 }  // namespace
