@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/terminal/cell_layout.h"
+#include "host/terminal/graphics_choice.h"
 #include "host/terminal/pixel_picture.h"
 #include "host/terminal/screen_painter.h"
 #include "host/terminal/symbol_screen.h"
@@ -50,42 +51,6 @@ Pacing terminal_pacing(const Options& options) {
   if (options.fps_max) return {Pacing::Kind::Refresh, options.fps};
   if (options.fps_given) return pacing_of(options);
   return {Pacing::Kind::Fixed, options.fps};
-}
-
-// What the terminal draws: as it is found, but for what the command line asks for.
-TerminalGraphics chosen_graphics(const Options& options,
-                                 const std::vector<std::string>& environment) {
-  TerminalGraphics graphics = detect_graphics(environment);
-  switch (options.terminal_colours) {
-    case TerminalColours::Detected:
-      break;
-    case TerminalColours::Full:
-      graphics.colours = TerminalGraphics::Colours::True;
-      break;
-    case TerminalColours::Colours256:
-      graphics.colours = TerminalGraphics::Colours::Indexed256;
-      break;
-    case TerminalColours::Colours16:
-      graphics.colours = TerminalGraphics::Colours::Indexed16;
-      break;
-    case TerminalColours::Two:
-      graphics.colours = TerminalGraphics::Colours::Two;
-      break;
-  }
-  switch (options.terminal_output) {
-    case TerminalOutput::Detected:
-      break;
-    case TerminalOutput::Symbols:
-      graphics.pixels = TerminalGraphics::Pixels::Symbols;
-      break;
-    case TerminalOutput::Sixels:
-      graphics.pixels = TerminalGraphics::Pixels::Sixels;
-      break;
-    case TerminalOutput::Kitty:
-      graphics.pixels = TerminalGraphics::Pixels::Kitty;
-      break;
-  }
-  return graphics;
 }
 
 // A cell's size in pixels, for pixel graphics: the terminal's own where it reports one.
@@ -249,7 +214,7 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
         "this terminal (TERM is unset or dumb) cannot show pictures; to render the demo to "
         "files, use --record DIR");
   }
-  const TerminalGraphics graphics = chosen_graphics(options, process_environment());
+  const TerminalGraphics graphics = choose_graphics(options, process_environment(), {});
 
   // The first picture does not wait for the sound device, which may take a tenth of a second
   // to be found missing.
