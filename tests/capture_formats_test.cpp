@@ -19,8 +19,8 @@ extern "C" {
 
 #include "command_line.h"
 #include "demo/scenes.h"
-#include "host/video/gif_timing.h"
-#include "host/video/video_recorder.h"
+#include "host/recorders/video/gif_timing.h"
+#include "host/recorders/video/video_recorder.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/palette.h"
 #include "runtime/runtime.h"

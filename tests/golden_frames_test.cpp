@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "demo/scenes.h"
-#include "host/record/png_writer.h"
+#include "host/recorders/shared/png_writer.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/palette.h"
 #include "runtime/runtime.h"

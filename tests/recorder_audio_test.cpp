@@ -19,7 +19,7 @@
 #include "demo/scenes.h"
 #include "demo_run.h"
 #include "host/command_line/options.h"
-#include "host/record/wav_writer.h"
+#include "host/recorders/folder/wav_writer.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
 #include "tone_measure.h"

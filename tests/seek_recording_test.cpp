@@ -10,8 +10,8 @@
 #include "command_line.h"
 #include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
-#include "host/record/folder_recorder.h"
-#include "host/recording/frame_span.h"
+#include "host/recorders/folder/folder_recorder.h"
+#include "host/recorders/shared/frame_span.h"
 
 namespace kelmori::testing {
 namespace {

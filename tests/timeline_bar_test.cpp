@@ -10,10 +10,10 @@
 
 #include "demo_run.h"
 #include "host/scaling/picture_layout.h"
-#include "host/session/bar_overlay.h"
 #include "host/session/real_time_session.h"
 #include "host/session/thread_sleep.h"
-#include "host/session/timeline_bar.h"
+#include "host/timeline/bar_overlay.h"
+#include "host/timeline/timeline_bar.h"
 #include "screen_text.h"
 
 namespace kelmori::testing {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/recording/progress.h"
+#include "host/recorders/shared/progress.h"
 
 namespace kelmori {
 namespace {

@@ -22,8 +22,8 @@ extern "C" {
 }
 
 #include "demo/scenes.h"
-#include "host/record/picture_recorder.h"
-#include "host/video/video_recorder.h"
+#include "host/recorders/picture/picture_recorder.h"
+#include "host/recorders/video/video_recorder.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"

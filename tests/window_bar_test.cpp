@@ -11,10 +11,10 @@
 
 #include "demo/scenes.h"
 #include "demo_run.h"
-#include "host/record/png_writer.h"
-#include "host/session/bar_overlay.h"
-#include "host/session/timeline_bar.h"
+#include "host/recorders/shared/png_writer.h"
+#include "host/timeline/bar_overlay.h"
 #include "host/timeline/demo_timeline.h"
+#include "host/timeline/timeline_bar.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
 #include "screen_text.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "demo/scenes.h"
-#include "host/record/png_writer.h"
+#include "host/recorders/shared/png_writer.h"
 #include "host/scaling/channel_palette.h"
 #include "host/scaling/plane_scaler.h"
 #include "host/virtual_time/virtual_machine.h"

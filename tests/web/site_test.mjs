@@ -153,7 +153,7 @@ test('a new build of the site replaces the old one kept for offline', async t =>
   execFileSync('cmake', [`-DSITE_DIR=${dir}`,
                          `-DTEMPLATE=${join(here, '../../src/host/web/page/service_worker.js.in')}`,
                          `-DFILES=${files.join('|')}`,
-                         '-P', join(here, '../../src/host/web/site/make_service_worker.cmake')]);
+                         '-P', join(here, '../../src/host/web/build_scripts/make_service_worker.cmake')]);
   await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
   await page.waitForFunction(first => caches.keys().then(names => names.length === 1 && names[0] !== first),
                              hung, first);

@@ -38,16 +38,16 @@ grep -q kelmori_trace::rounded "$work/src/runtime/numeric.h" ||
 
 cd "$work"
 sources=(src/runtime/*.cpp src/demo/*.cpp src/host/command_line/*.cpp
-         src/host/virtual_time/virtual_machine.cpp src/host/record/folder_recorder.cpp
-         src/host/record/picture_recorder.cpp src/host/record/png_writer.cpp
-         src/host/record/progress.cpp src/host/record/staged_file.cpp
-         src/host/record/wav_writer.cpp src/host/scaling/channel_palette.cpp
+         src/host/virtual_time/virtual_machine.cpp src/host/recorders/folder/folder_recorder.cpp
+         src/host/recorders/picture/picture_recorder.cpp src/host/recorders/shared/png_writer.cpp
+         src/host/recorders/shared/progress.cpp src/host/recorders/shared/staged_file.cpp
+         src/host/recorders/folder/wav_writer.cpp src/host/scaling/channel_palette.cpp
          src/host/scaling/plane_scaler.cpp src/host/signals/interrupt.cpp
          src/host/timeline/demo_timeline.cpp src/host/timeline/from_moment.cpp
          src/host/node/no_terminal.cpp src/host/node/node_main.cpp)
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -Isrc -Igenerated
        -include "$here/store_trace.h")
-clang++ "${flags[@]}" "${sources[@]}" src/host/record/png_file_libpng.cpp -lpng -o native &
+clang++ "${flags[@]}" "${sources[@]}" src/host/recorders/shared/png_file_libpng.cpp -lpng -o native &
 NODE_PATH=/usr/share/nodejs em++ "${flags[@]}" -fwasm-exceptions "${sources[@]}" \
   src/host/node/png_file_node.cpp -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 \
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -o wasm.js &

@@ -11,8 +11,8 @@
 #include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
 #include "host/command_line/record_target.h"
-#include "host/record/folder_recorder.h"
-#include "host/record/picture_recorder.h"
+#include "host/recorders/folder/folder_recorder.h"
+#include "host/recorders/picture/picture_recorder.h"
 #include "version.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/record/png_file.h"
+#include "host/recorders/shared/png_file.h"
 #include "runtime/palette.h"
 
 namespace kelmori {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "host/session/bar_overlay.h"
 #include "host/session/host_key.h"
 #include "host/session/key_action.h"
 #include "host/session/real_time_machine.h"
-#include "host/session/timeline_bar.h"
+#include "host/timeline/bar_overlay.h"
 #include "host/timeline/demo_timeline.h"
 #include "host/timeline/position_overlay.h"
+#include "host/timeline/timeline_bar.h"
 #include "host/timeline/timeline_machine.h"
 #include "host/timeline/tone_marks.h"
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "host/video/video_sink.h"
+#include "host/recorders/video/video_sink.h"
 
 namespace kelmori {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/recording/staging.h"
+#include "host/recorders/shared/staging.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "host/video/video_recorder.h"
+#include "host/recorders/video/video_recorder.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "demo/scenes.h"
 #include "host/command_line/video_size_check.h"
-#include "host/recording/frame_span.h"
-#include "host/recording/progress.h"
-#include "host/recording/staged_file.h"
+#include "host/recorders/shared/frame_span.h"
+#include "host/recorders/shared/progress.h"
+#include "host/recorders/shared/staged_file.h"
+#include "host/recorders/video/indexed_painter.h"
+#include "host/recorders/video/video_module.h"
+#include "host/recorders/video/video_painter.h"
 #include "host/signals/interrupt.h"
-#include "host/video/indexed_painter.h"
-#include "host/video/video_module.h"
-#include "host/video/video_painter.h"
 #include "host/virtual_time/tone_stream.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"

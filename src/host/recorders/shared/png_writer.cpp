@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "host/record/png_writer.h"
+#include "host/recorders/shared/png_writer.h"
 
-#include "host/record/png_file.h"
+#include "host/recorders/shared/png_file.h"
 
 namespace kelmori {
 

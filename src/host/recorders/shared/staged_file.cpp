@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/recording/staged_file.h"
+#include "host/recorders/shared/staged_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "host/recording/staging.h"
+#include "host/recorders/shared/staging.h"
 #include "host/signals/interrupt.h"
 
 namespace kelmori {

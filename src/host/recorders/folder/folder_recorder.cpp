@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/record/folder_recorder.h"
+#include "host/recorders/folder/folder_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "demo/scenes.h"
-#include "host/record/png_writer.h"
-#include "host/record/staged_folder.h"
-#include "host/record/wav_writer.h"
-#include "host/recording/frame_span.h"
-#include "host/recording/progress.h"
+#include "host/recorders/folder/wav_writer.h"
+#include "host/recorders/shared/frame_span.h"
+#include "host/recorders/shared/png_writer.h"
+#include "host/recorders/shared/progress.h"
+#include "host/recorders/shared/staged_folder.h"
 #include "host/signals/interrupt.h"
 #include "host/virtual_time/tone_stream.h"
 #include "host/virtual_time/virtual_machine.h"

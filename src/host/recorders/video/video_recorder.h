@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/command_line/options.h"
-#include "host/video/video_sink.h"
+#include "host/recorders/video/video_sink.h"
 
 namespace kelmori {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/video/page_memo.h"
+#include "host/recorders/video/page_memo.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/video/gif_colour_table.h"
+#include "host/recorders/video_encoder/gif_colour_table.h"
 
 #include <fcntl.h>
 #include <unistd.h>

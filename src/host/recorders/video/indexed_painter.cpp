@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/video/indexed_painter.h"
+#include "host/recorders/video/indexed_painter.h"
 
 #include <cstring>
 

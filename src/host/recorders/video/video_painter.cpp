@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/video/video_painter.h"
+#include "host/recorders/video/video_painter.h"
 
 namespace kelmori {
 

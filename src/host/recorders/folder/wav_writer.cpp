@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/record/wav_writer.h"
+#include "host/recorders/folder/wav_writer.h"
 
 #include <cerrno>
 #include <cstdio>

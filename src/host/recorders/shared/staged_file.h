@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "host/recording/target_lock.h"
+#include "host/recorders/shared/target_lock.h"
 
 namespace kelmori {
 

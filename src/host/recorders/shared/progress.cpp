@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/recording/progress.h"
+#include "host/recorders/shared/progress.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/record/staged_folder.h"
+#include "host/recorders/shared/staged_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/recording/staging.h"
+#include "host/recorders/shared/staging.h"
 
 namespace kelmori {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/video/video_encoder.h"
+#include "host/recorders/video_encoder/video_encoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/video/gif_colour_table.h"
-#include "host/video/gif_timing.h"
+#include "host/recorders/video/gif_timing.h"
+#include "host/recorders/video_encoder/gif_colour_table.h"
 #include "runtime/palette.h"
 
 extern "C" {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/bar_overlay.h"
+#include "host/timeline/bar_overlay.h"
 
 #include <algorithm>
 #include <string>
 
-#include "host/session/timeline_bar.h"
+#include "host/timeline/timeline_bar.h"
 #include "runtime/font.h"
 
 namespace kelmori {

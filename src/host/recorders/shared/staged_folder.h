@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/recording/target_lock.h"
+#include "host/recorders/shared/target_lock.h"
 
 namespace kelmori {
 

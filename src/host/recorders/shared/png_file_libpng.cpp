@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/record/png_file.h"
+#include "host/recorders/shared/png_file.h"
 
 #include <png.h>
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/recorders/video/page_memo.h"
+#include "host/recorders/video/video_sink.h"
 #include "host/scaling/picture_layout.h"
-#include "host/video/page_memo.h"
-#include "host/video/video_sink.h"
 #include "runtime/frame_view.h"
 
 namespace kelmori {

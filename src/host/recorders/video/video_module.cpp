@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/video/video_module.h"
+#include "host/recorders/video/video_module.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/timeline_bar.h"
+#include "host/timeline/timeline_bar.h"
 
 #include <algorithm>
 #include <cmath>

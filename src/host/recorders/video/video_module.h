@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "host/video/video_sink.h"
+#include "host/recorders/video/video_sink.h"
 
 namespace kelmori {
 

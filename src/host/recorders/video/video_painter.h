@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/recorders/video/page_memo.h"
+#include "host/recorders/video/video_sink.h"
 #include "host/scaling/channel_palette.h"
 #include "host/scaling/plane_scaler.h"
-#include "host/video/page_memo.h"
-#include "host/video/video_sink.h"
 #include "runtime/frame_view.h"
 
 namespace kelmori {

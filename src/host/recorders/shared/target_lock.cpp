@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/recording/target_lock.h"
+#include "host/recorders/shared/target_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "host/record/picture_recorder.h"
+#include "host/recorders/picture/picture_recorder.h"
 
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "demo/scenes.h"
-#include "host/record/png_writer.h"
-#include "host/recording/progress.h"
-#include "host/recording/staged_file.h"
+#include "host/recorders/shared/png_writer.h"
+#include "host/recorders/shared/progress.h"
+#include "host/recorders/shared/staged_file.h"
 #include "host/scaling/channel_palette.h"
 #include "host/scaling/plane_scaler.h"
 #include "host/signals/interrupt.h"
