@@ -24,7 +24,7 @@ struct Arrived {};
 
 // Real time that takes the hand-over and ends the run at the first picture it is given: a
 // frame after it, or the picture on view when the program is waiting (in a pause).
-class ArrivalMachine : public SeekableMachine {
+class ArrivalMachine : public ResumableMachine {
  public:
   std::int64_t start_time_of_day() override { return system_ticks_at(12 * 3600); }
   std::int64_t system_ticks() override { return m_counts / kCountsPerSystemTick; }

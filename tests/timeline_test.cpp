@@ -26,7 +26,7 @@ struct Stop {};
 
 // Real time that stands still: it takes the hand-over and the first picture shown after it,
 // then stops the run.
-class StillRealTime : public SeekableMachine {
+class StillRealTime : public ResumableMachine {
  public:
   std::int64_t start_time_of_day() override { return system_ticks_at(12 * 3600); }
   std::int64_t system_ticks() override { return m_counts / kCountsPerSystemTick; }

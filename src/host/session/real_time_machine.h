@@ -14,7 +14,7 @@
 #include "host/session/program_sleep.h"
 #include "host/sound/music_drive.h"
 #include "host/sound/tick_clock.h"
-#include "host/timeline/seekable_machine.h"
+#include "host/timeline/resumable_machine.h"
 
 namespace kelmori {
 
@@ -23,7 +23,7 @@ namespace kelmori {
 // clock from program start, or the music ticks while music plays. Waits sleep through
 // `ProgramSleep` until the system tick, a music tick, a key or the host wakes them. Once the
 // host closes, the program's next call throws ProgramEnd (HostClosed), so it unwinds at once.
-class RealTimeMachine : public SeekableMachine {
+class RealTimeMachine : public ResumableMachine {
  public:
   struct Settings {
     Pacing pacing{};

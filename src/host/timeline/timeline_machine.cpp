@@ -7,7 +7,7 @@
 
 namespace kelmori {
 
-TimelineMachine::TimelineMachine(SeekableMachine& real, Settings settings)
+TimelineMachine::TimelineMachine(ResumableMachine& real, Settings settings)
     : m_real(real),
       m_fps(settings.fps),
       m_tone(settings.tone),
@@ -33,7 +33,7 @@ int TimelineMachine::run(const std::function<void(Runtime&)>& program) {
       }
       // The sound side lets go of the player before it goes away.
       struct Detach {
-        SeekableMachine& real;
+        ResumableMachine& real;
         ~Detach() { real.detach_music(); }
       } detach{m_real};
       if (m_begin_at == nullptr) return runtime->run(program);

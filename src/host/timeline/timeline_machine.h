@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "host/timeline/demo_timeline.h"
-#include "host/timeline/seekable_machine.h"
+#include "host/timeline/resumable_machine.h"
 #include "host/timeline/tone_marks.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
@@ -40,7 +40,7 @@ class TimelineMachine : public Machine {
     // made at this frame rate and the real machine's time of day.
     std::function<std::shared_ptr<const PartCheckpoints>()> checkpoints{};
   };
-  TimelineMachine(SeekableMachine& real, Settings settings);
+  TimelineMachine(ResumableMachine& real, Settings settings);
 
   // Runs `program` until it ends and returns its exit code; each seek starts it again. The
   // checkpoints must be of the same program (the demo's).
@@ -91,7 +91,7 @@ class TimelineMachine : public Machine {
   Control track_pause(Control control);
   void set_paused(bool paused);
 
-  SeekableMachine& m_real;
+  ResumableMachine& m_real;
   const int m_fps;
   const ToneSettings m_tone;
   std::function<std::shared_ptr<const PartCheckpoints>()> m_checkpoints;

@@ -20,7 +20,7 @@ struct Handover {
 
 // A machine on real time that a timeline (TimelineMachine) can stop at any moment and hand a
 // run on virtual time over to, so that the demo goes on from another moment of its own time.
-class SeekableMachine : public Machine {
+class ResumableMachine : public Machine {
  public:
   // The program's time on this machine's clock, in timer counts.
   virtual std::int64_t now() = 0;
