@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "terminal_pty.h"
 
@@ -66,6 +69,74 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalOutput,
                          ::testing::Values(Output{"kitty", 1'000'000}, Output{"sixels", 500'000},
                                            Output{"symbols", 1'000'000}),
                          [](const auto& info) { return std::string(info.param.format); });
+
+// The kinds of colour the SGR sequences of `out` set: "full" (38;2 or 48;2), "256" (38;5 or
+// 48;5), "16" (the bright 90-97 and 100-107) and "8" (30-37 and 40-47).
+std::set<std::string> colour_kinds(const std::string& out) {
+  std::set<std::string> kinds;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 2)) {
+    const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::vector<int> numbers;
+    std::stringstream parameters(out.substr(at + 2, end - at - 2));
+    for (std::string number; std::getline(parameters, number, ';');) {
+      numbers.push_back(number.empty() ? 0 : std::stoi(number));
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const int n = numbers[i];
+      if ((n == 38 || n == 48) && i + 1 < numbers.size()) {
+        kinds.insert(numbers[i + 1] == 2 ? "full" : "256");
+        i += numbers[i + 1] == 2 ? 4 : 2;
+      } else if ((n >= 90 && n <= 97) || (n >= 100 && n <= 107)) {
+        kinds.insert("16");
+      } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
+        kinds.insert("8");
+      }
+    }
+  }
+  return kinds;
+}
+
+// The colours the picture is drawn in, as the terminal's environment tells them.
+struct Environment {
+  const char* name;
+  std::map<std::string, std::string> env;
+  std::set<std::string> kinds;  // of colour in what is written
+};
+
+void PrintTo(const Environment& environment, std::ostream* out) {
+  *out << environment.name;
+}
+
+class TerminalEnvironment : public ::testing::TestWithParam<Environment> {};
+
+TEST_P(TerminalEnvironment, SetsTheColoursOfTheSymbols) {
+  const Environment& environment = GetParam();
+  // The blob: every colour of the palette within a second or two.
+  PtyTerminal terminal({"--terminal", "--mute", "--from", "12"}, environment.env, {});
+  ASSERT_TRUE(
+      terminal.read_until([](const std::string& out) { return out.size() > 20'000; }, seconds(20)));
+  terminal.type("\x1c");
+  EXPECT_EQ(terminal.wait_for_exit(seconds(20)), 0);
+  EXPECT_EQ(colour_kinds(terminal.output()), environment.kinds);
+  EXPECT_EQ(terminal.output().find("\x1bP"), std::string::npos) << "sixels";
+  EXPECT_EQ(terminal.output().find("\x1b_G"), std::string::npos) << "kitty graphics";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalEnvironment,
+    ::testing::Values(
+        Environment{"vt100", {{"TERM", "vt100"}}, {}},
+        Environment{"xterm", {{"TERM", "xterm"}}, {"8"}},
+        Environment{"xterm_256color", {{"TERM", "xterm-256color"}}, {"256"}},
+        Environment{"colorterm_truecolor",
+                    {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
+                    {"full"}},
+        Environment{"no_color",
+                    {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"NO_COLOR", "1"}},
+                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An arrow key's escape sequence split over a slow link: its Esc, and its rest a while later.
 struct SplitKey {

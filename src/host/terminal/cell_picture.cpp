@@ -17,6 +17,8 @@ ChafaCanvasMode canvas_mode(TerminalGraphics::Colours colours) {
       return CHAFA_CANVAS_MODE_INDEXED_240;
     case TerminalGraphics::Colours::Indexed16:
       return CHAFA_CANVAS_MODE_INDEXED_16;
+    case TerminalGraphics::Colours::Indexed8:
+      return CHAFA_CANVAS_MODE_INDEXED_8;
     case TerminalGraphics::Colours::Two:
       return CHAFA_CANVAS_MODE_FGBG;
   }
@@ -162,6 +164,9 @@ std::int32_t CellPicture::colour_of(int index, TerminalGraphics::Colours colours
     case TerminalGraphics::Colours::Indexed16:
       // The palette's bits are 1 blue, 2 green, 4 red; the terminal's 1 red, 2 green, 4 blue.
       return (index & 8) | (index & 1) << 2 | (index & 2) | (index & 4) >> 2;
+    case TerminalGraphics::Colours::Indexed8:
+      // The same without the bright half: each bright colour as its dim one.
+      return (index & 1) << 2 | (index & 2) | (index & 4) >> 2;
     case TerminalGraphics::Colours::Indexed256: {
       // The nearest of the colour cube's 216 and the grey ramp's 24.
       const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };

@@ -32,6 +32,12 @@ TerminalGraphics choose_graphics(const Options& options,
       graphics.colours = TerminalGraphics::Colours::Two;
       break;
   }
+  // Two colours asked for, by --colors 2 or NO_COLOR: the picture in shapes, not in the page's
+  // colours.
+  const bool no_colour =
+      options.terminal_colours == TerminalColours::Two ||
+      (options.terminal_colours == TerminalColours::Detected && no_colour_asked(environment));
+  if (no_colour) graphics.pixels = TerminalGraphics::Pixels::Symbols;
   switch (options.terminal_output) {
     case TerminalOutput::Detected:
       break;

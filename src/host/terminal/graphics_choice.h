@@ -18,7 +18,9 @@ struct TerminalAnswers {
 
 // How the picture is drawn: in what the terminal says it shows where it answered (kitty
 // graphics, else sixels, else symbols), else as the environment suggests; in the colours the
-// environment suggests; each as the command line says where it does (--format, --colors).
+// environment suggests (see detect_graphics); each as the command line says where it does
+// (--format, --colors). Where two colours are asked for (--colors 2, or NO_COLOR without
+// --colors), the picture is in symbols unless --format says otherwise.
 TerminalGraphics choose_graphics(const Options& options,
                                  const std::vector<std::string>& environment,
                                  const TerminalAnswers& answers);

@@ -29,7 +29,7 @@ void append_number(int value, std::string& out) {
 }
 
 // The SGR parameters that set one colour: 38 (foreground) or 48 (background) for true colour
-// and 256 colours, 30/40 and 90/100 for the 16.
+// and 256 colours, 30/40 and 90/100 for the 16 (30/40 only for the first eight).
 void append_colour(TerminalGraphics::Colours colours, bool foreground, int colour,
                    std::string& out) {
   switch (colours) {
@@ -46,6 +46,7 @@ void append_colour(TerminalGraphics::Colours colours, bool foreground, int colou
       append_number(colour, out);
       return;
     case TerminalGraphics::Colours::Indexed16:
+    case TerminalGraphics::Colours::Indexed8:
       append_number((colour >= 8 ? (foreground ? 90 : 100) : (foreground ? 30 : 40)) + colour % 8,
                     out);
       return;
