@@ -163,6 +163,8 @@ TEST_F(RecorderFaults, TheDiskFullInTheMiddleEndsWithOneLineAndRemovesThePartial
   const std::vector<std::string> old = contents(frames);
   const Result full = kelmori({"--record", frames.string()}, Child{false, 2000});
   expect_one_clear_line(full, "File too large");
+  EXPECT_NE(full.output.find("; the partial recording was removed"), std::string::npos)
+      << full.output;
   // The message names the frame in the folder asked for, not the staged folder.
   EXPECT_NE(full.output.find(frames.string() + "/frame-000600.png"), std::string::npos)
       << full.output;
@@ -184,6 +186,9 @@ TEST_F(RecorderFaults, TheDiskFullInTheMiddleEndsWithOneLineAndRemovesThePartial
     SCOPED_TRACE(what);
     const Result result = kelmori(arguments, Child{false, limit});
     expect_one_clear_line(result, "File too large");
+    // In the words a folder's recording uses, whatever the format.
+    EXPECT_NE(result.output.find("; the partial recording was removed"), std::string::npos)
+        << result.output;
     // The message names no temporary file.
     EXPECT_EQ(result.output.find(".part"), std::string::npos) << result.output;
     EXPECT_TRUE(contents(files).empty());

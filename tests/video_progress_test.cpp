@@ -52,6 +52,12 @@ TEST(ProgressEnd, NamesTheWholeFramesAndTheirLengthUnrounded) {
   }
   EXPECT_EQ(progress_summary("the picture at 4.5 s", "title.png", 4.5, 0),
             "kelmori: recorded the picture at 4.5 s into title.png in 0.0 s");
+  // Under a second of the demo, how many times real time it ran would tell only of the start.
+  EXPECT_EQ(progress_summary(frames_recorded(1, 60), "one.png", 1.0 / 60, 0.3),
+            "kelmori: recorded 1 frame, 0.017 s of the demo into one.png in 0.3 s");
+  EXPECT_EQ(final_bar(frames_recorded(1, 60), 1.0 / 60, 0.3),
+            "[##############################] 1 frame, 0.017 s of the demo  took 0:00");
+  EXPECT_EQ(progress_bar(0.5, 69.6, 0.2), "[..............................]   0.5 / 70 s");
 }
 
 }  // namespace

@@ -36,14 +36,6 @@ void write_scaled(const std::string& path, const FrameView& view, PictureSize si
   write_rgb_png(path, size.width, size.height, rgb.data());
 }
 
-// A write error names the file asked for, not the temporary name it is written under.
-[[noreturn]] void throw_naming_target(const StagedFile& file, const std::runtime_error& error) {
-  std::string message = error.what();
-  const std::size_t at = message.find(file.path());
-  if (at != std::string::npos) message.replace(at, file.path().size(), file.target());
-  throw std::runtime_error(message);
-}
-
 }  // namespace
 
 int record_picture(const Options& options, const std::string& path) {
@@ -67,7 +59,7 @@ int record_picture(const Options& options, const std::string& path) {
                                write_png(file.path(), view);
                              }
                            } catch (const std::runtime_error& error) {
-                             throw_naming_target(file, error);
+                             throw std::runtime_error(file.failure(error.what()));
                            }
                            throw PictureTaken{};
                          });

@@ -27,6 +27,14 @@ std::string bar_of(double share) {
   return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
 }
 
+// How many times real time a recording ran is told only for a second of the demo or more:
+// over a few frames it measures the program's start, not the recorder.
+constexpr double kShortestRunWithASpeed = 1.0;
+
+bool speed_tells(double done, double real_seconds) {
+  return real_seconds > 0 && done >= kShortestRunWithASpeed;
+}
+
 std::string speed(double done, double real_seconds) {
   return format("  %5.1fx real time  ", done / real_seconds);
 }
@@ -42,7 +50,7 @@ std::string progress_bar(double done, double expected, double real_seconds) {
   // The run may go on a little past the estimate, or end early after a break key.
   const double total = std::max(expected, done);
   std::string line = bar_of(total > 0 ? done / total : 1.0) + format("%5.1f / %.0f s", done, total);
-  if (real_seconds > 0 && done > 0) {
+  if (speed_tells(done, real_seconds)) {
     line += speed(done, real_seconds) + minutes_and_seconds((total - done) * real_seconds / done) +
             " left";
   }
@@ -51,17 +59,16 @@ std::string progress_bar(double done, double expected, double real_seconds) {
 
 std::string final_bar(const std::string& recorded, double done, double real_seconds) {
   std::string line = bar_of(1.0) + recorded;
-  if (real_seconds > 0 && done > 0) {
-    line += speed(done, real_seconds) + "took " + minutes_and_seconds(real_seconds);
-  }
-  return line;
+  if (real_seconds <= 0 || done <= 0) return line;
+  line += speed_tells(done, real_seconds) ? speed(done, real_seconds) : std::string("  ");
+  return line + "took " + minutes_and_seconds(real_seconds);
 }
 
 std::string progress_summary(const std::string& recorded, const std::string& target, double done,
                              double real_seconds) {
   std::string line = "kelmori: recorded " + recorded + " into " + target;
   line += format(" in %.1f s", real_seconds);
-  if (real_seconds > 0) line += format(", %.1fx real time", done / real_seconds);
+  if (speed_tells(done, real_seconds)) line += format(", %.1fx real time", done / real_seconds);
   return line;
 }
 

@@ -48,6 +48,16 @@ StagedFile::~StagedFile() {
   std::remove(m_temporary.c_str());
 }
 
+std::string StagedFile::failure(std::string message) const {
+  const std::size_t at = message.find(m_temporary);
+  if (at != std::string::npos) message.replace(at, m_temporary.size(), m_target);
+  struct stat written {};
+  if (!m_committed && stat(m_temporary.c_str(), &written) == 0 && written.st_size > 0) {
+    message += "; the partial recording was removed";
+  }
+  return message;
+}
+
 void StagedFile::commit() {
   if (m_mode && chmod(m_temporary.c_str(), *m_mode) != 0) fail(m_target, std::strerror(errno));
   if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) fail(m_target, std::strerror(errno));

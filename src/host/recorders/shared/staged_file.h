@@ -29,6 +29,10 @@ class StagedFile {
   const std::string& target() const { return m_target; }
   // Puts the content in place of the target. Throws std::runtime_error when it cannot.
   void commit();
+  // The message of a failure while the content was written, as the user should read it: the
+  // target named in place of the temporary file, and, when some of the content had been
+  // written, that it goes (as the object's end removes it), in the words a folder uses.
+  std::string failure(std::string message) const;
 
  private:
   std::string m_target;

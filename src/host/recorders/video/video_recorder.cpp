@@ -28,13 +28,9 @@ PictureSize default_size(VideoContainer container) {
   return kDefaultVideoSize;
 }
 
-}  // namespace
-
-int record_to_video(const Options& options, const std::string& path, VideoContainer container) {
-  // Before anything is written: without the encoder there is nothing to record with.
-  const VideoModule& module = VideoModule::load();
-  InterruptGuard interrupts;
-  StagedFile file(path);
+// Records the run into `file`, staged for `path`.
+int record_into(StagedFile& file, const VideoModule& module, const Options& options,
+                const std::string& path, VideoContainer container) {
   const PictureSize size = options.size.value_or(default_size(container));
   const ToneSettings tone = options.tone();
   const std::unique_ptr<VideoSink> encoder = module.open(
@@ -99,6 +95,22 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   file.commit();
   progress.finish(frames_recorded(encoder->frames(), options.fps), seconds(encoder->frames()));
   return exit_code;
+}
+
+}  // namespace
+
+int record_to_video(const Options& options, const std::string& path, VideoContainer container) {
+  // Before anything is written: without the encoder there is nothing to record with.
+  const VideoModule& module = VideoModule::load();
+  InterruptGuard interrupts;
+  StagedFile file(path);
+  try {
+    return record_into(file, module, options, path, container);
+  } catch (const std::runtime_error& failure) {
+    // A write cut short by the signal ends by the signal, not as a failure of its own.
+    throw_if_interrupted();
+    throw std::runtime_error(file.failure(failure.what()));
+  }
 }
 
 }  // namespace kelmori
