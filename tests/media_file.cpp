@@ -65,10 +65,14 @@ std::optional<std::size_t> MediaFile::first_sample_reaching(float level, double 
   return std::nullopt;
 }
 
-MediaFile read_media_file(const std::filesystem::path& path) {
+MediaFile read_media_file(const std::filesystem::path& path, EditLists edit_lists) {
   MediaFile media;
   AVFormatContext* opened = nullptr;
-  if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) != 0) return media;
+  AVDictionary* options = nullptr;
+  if (edit_lists == EditLists::Ignored) av_dict_set(&options, "ignore_editlist", "1", 0);
+  const int open = avformat_open_input(&opened, path.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (open != 0) return media;
   std::unique_ptr<AVFormatContext, FormatClose> format(opened);
   if (avformat_find_stream_info(format.get(), nullptr) < 0) return media;
   const int video_index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

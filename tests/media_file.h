@@ -28,7 +28,12 @@ struct MediaFile {
   std::optional<std::size_t> first_sample_reaching(float level, double after) const;
 };
 
+// Whether the MP4 demuxer follows the edit lists, as most players do, or plays every sample
+// from its stored time, as some do.
+enum class EditLists { Followed, Ignored };
+
 // Reads and decodes the whole file. Pictures are not kept, only their times.
-MediaFile read_media_file(const std::filesystem::path& path);
+MediaFile read_media_file(const std::filesystem::path& path,
+                          EditLists edit_lists = EditLists::Followed);
 
 }  // namespace kelmori::testing

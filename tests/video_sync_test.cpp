@@ -69,18 +69,34 @@ double folder_offset(int& frame) {
   return NAN;
 }
 
-class VideoSync : public ::testing::TestWithParam<const char*> {};
+struct Container {
+  const char* extension;
+  EditLists edit_lists;
+};
+
+void PrintTo(const Container& container, std::ostream* out) {
+  *out << container.extension
+       << (container.edit_lists == EditLists::Ignored ? " without its edit lists" : "");
+}
+
+class VideoSync : public ::testing::TestWithParam<Container> {};
 
 TEST_P(VideoSync, TheTunesOnsetIsWithinAMillisecondOfTheFoldersAgainstTheSameFrame) {
   int frame = 0;
   const double expected = folder_offset(frame);
-  const fs::path video = scratch_path(std::string("sync.") + GetParam());
+  const fs::path video = scratch_path(
+      std::string(GetParam().edit_lists == EditLists::Ignored ? "sync-unedited." : "sync.") +
+      GetParam().extension);
   std::vector<std::string> arguments = {"--record", video.string()};
   arguments.insert(arguments.end(), kStretch.begin(), kStretch.end());
   const SeparateStreams run = run_kelmori_apart(arguments, std::chrono::seconds(120));
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const MediaFile media = read_media_file(video);
+  const MediaFile media = read_media_file(video, GetParam().edit_lists);
   ASSERT_TRUE(media.opened);
+  // The pictures start at the start (where a player follows the edit lists).
+  if (GetParam().edit_lists == EditLists::Followed) {
+    EXPECT_EQ(media.frame_times.front(), 0.0);
+  }
   ASSERT_GT(media.frame_times.size(), static_cast<std::size_t>(frame));
   const double shown = media.frame_times[static_cast<std::size_t>(frame)];
   const std::optional<std::size_t> onset = media.first_sample_reaching(kOnsetLevel, shown - 0.5);
@@ -94,9 +110,15 @@ TEST_P(VideoSync, TheTunesOnsetIsWithinAMillisecondOfTheFoldersAgainstTheSameFra
   fs::remove(video);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryContainerWithSound, VideoSync,
-                         ::testing::Values("mp4", "mkv", "webm", "avi"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryContainerWithSound, VideoSync,
+    ::testing::Values(Container{"mp4", EditLists::Followed}, Container{"mp4", EditLists::Ignored},
+                      Container{"mkv", EditLists::Followed}, Container{"webm", EditLists::Followed},
+                      Container{"avi", EditLists::Followed}),
+    [](const auto& info) {
+      return std::string(info.param.extension) +
+             (info.param.edit_lists == EditLists::Ignored ? "_played_without_its_edit_lists" : "");
+    });
 
 }  // namespace
 }  // namespace kelmori::testing

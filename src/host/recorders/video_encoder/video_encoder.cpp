@@ -112,6 +112,9 @@ struct VideoEncoder::State {
   bool gif_takes(std::int64_t start);
   // Sends a frame (or, with nullptr, the end of the stream) and writes the packets it yields.
   void encode(AVCodecContext* context, AVStream* stream, const AVFrame* frame);
+  // Starts the sound early by silence, so that it is as late as the pictures where a player
+  // ignores the MP4's edit lists.
+  void lead_in_sound();
   void encode_audio_frame(const std::int16_t* data, int count);
 };
 
@@ -225,9 +228,12 @@ void VideoEncoder::State::set_up_indexed(AVCodecContext* c) {
 }
 
 void VideoEncoder::State::open_audio() {
-  const AVCodec* codec = find_encoder(settings.container == VideoContainer::WebM  ? "libopus"
-                                      : settings.container == VideoContainer::Avi ? "pcm_s16le"
-                                                                                  : "aac");
+  // Matroska takes FLAC: lossless, and with no encoder delay to start the sound before the
+  // pictures (AAC's 1024 samples would have the muxer move the video to 21 ms).
+  const AVCodec* codec = find_encoder(settings.container == VideoContainer::WebM       ? "libopus"
+                                      : settings.container == VideoContainer::Avi      ? "pcm_s16le"
+                                      : settings.container == VideoContainer::Matroska ? "flac"
+                                                                                       : "aac");
   audio.reset(allocated(avcodec_alloc_context3(codec)));
   AVCodecContext* c = audio.get();
   c->sample_fmt = pick_sample_format(codec);
@@ -264,6 +270,21 @@ void VideoEncoder::State::encode(AVCodecContext* context, AVStream* stream, cons
     packet->stream_index = stream->index;
     check(av_interleaved_write_frame(format.get(), packet.get()), "cannot write " + settings.name);
   }
+}
+
+void VideoEncoder::State::lead_in_sound() {
+  // A player that ignores the edit lists shows the first picture after x264's reorder delay
+  // (two frames with its B-frames) and plays the first sample after the AAC encoder's delay
+  // (1024 samples): 33 ms against 21 at 60 frames a second. Silence before the first sample
+  // makes the sound's delay the pictures' too; the edit lists trim it with the encoder's, so
+  // for every other player nothing changes. Above 93 frames a second two frames are shorter
+  // than the encoder's delay, and the sound stays ahead by the difference.
+  const std::int64_t pictures_delay =
+      av_rescale(video->has_b_frames, settings.sample_rate, settings.fps);
+  const std::int64_t lead = pictures_delay - audio->initial_padding;
+  if (lead <= 0) return;
+  samples = -lead;
+  pending.assign(static_cast<std::size_t>(lead), 0);
 }
 
 void VideoEncoder::State::encode_audio_frame(const std::int16_t* data, int count) {
@@ -305,6 +326,7 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
   s.packet.reset(allocated(av_packet_alloc()));
   s.open_video();
   if (settings.container != VideoContainer::Gif) s.open_audio();
+  if (settings.container == VideoContainer::Mp4) s.lead_in_sound();
   check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + settings.name);
   AVDictionary* options = nullptr;
   if (settings.container == VideoContainer::Mp4) {
