@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/session/thread_sleep.h"
+#include "host/native_session/thread_sleep.h"
 #include "runtime/music_player.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"

@@ -9,9 +9,9 @@
 
 #include <signal.h>
 
-#include "host/session/holdable_clock.h"
+#include "host/native_session/holdable_clock.h"
+#include "host/native_session/thread_sleep.h"
 #include "host/session/real_time_machine.h"
-#include "host/session/thread_sleep.h"
 #include "runtime/timing.h"
 #include "terminal_pane.h"
 #include "window_harness.h"

@@ -9,9 +9,9 @@
 #include <future>
 
 #include "demo_run.h"
+#include "host/native_session/thread_sleep.h"
 #include "host/scaling/picture_layout.h"
 #include "host/session/real_time_session.h"
-#include "host/session/thread_sleep.h"
 #include "host/timeline/bar_overlay.h"
 #include "host/timeline/timeline_bar.h"
 #include "screen_text.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "host/command_line/options.h"
-#include "host/session/native_session.h"
+#include "host/native_session/native_session.h"
 
 namespace kelmori {
 

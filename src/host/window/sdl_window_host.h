@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/command_line/options.h"
-#include "host/session/native_session.h"
+#include "host/native_session/native_session.h"
 
 namespace kelmori {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/program_thread.h"
+#include "host/native_session/program_thread.h"
 
 namespace kelmori {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/sound/sdl_audio.h"
+#include "host/sound_device/sdl_audio.h"
 
 #include <stdexcept>
 #include <string>

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "host/sound/music_drive.h"
-#include "host/sound/sdl_audio.h"
-#include "host/sound/silent_ticker.h"
 #include "host/sound/tick_clock.h"
+#include "host/sound_device/sdl_audio.h"
+#include "host/sound_device/silent_ticker.h"
 #include "runtime/tone_synth.h"
 
 namespace kelmori {

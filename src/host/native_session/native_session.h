@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "host/command_line/options.h"
-#include "host/session/first_frame_log.h"
-#include "host/session/holdable_clock.h"
-#include "host/session/job_control.h"
+#include "host/native_session/first_frame_log.h"
+#include "host/native_session/holdable_clock.h"
+#include "host/native_session/job_control.h"
+#include "host/native_session/thread_sleep.h"
 #include "host/session/real_time_session.h"
-#include "host/session/thread_sleep.h"
 #include "host/signals/interrupt.h"
-#include "host/sound/sound_output.h"
+#include "host/sound_device/sound_output.h"
 
 namespace kelmori {
 

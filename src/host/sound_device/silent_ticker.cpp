@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/sound/silent_ticker.h"
+#include "host/sound_device/silent_ticker.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/first_frame_log.h"
+#include "host/native_session/first_frame_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

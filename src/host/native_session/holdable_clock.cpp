@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/holdable_clock.h"
+#include "host/native_session/holdable_clock.h"
 
 namespace kelmori {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/job_control.h"
+#include "host/native_session/job_control.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/thread_sleep.h"
+#include "host/native_session/thread_sleep.h"
 
 namespace kelmori {
 

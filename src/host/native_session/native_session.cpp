@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "host/session/native_session.h"
+#include "host/native_session/native_session.h"
 
-#include "host/session/program_thread.h"
+#include "host/native_session/program_thread.h"
 
 namespace kelmori {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/sound/sound_output.h"
+#include "host/sound_device/sound_output.h"
 
 #include <SDL.h>
 
