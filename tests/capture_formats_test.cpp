@@ -4,8 +4,11 @@
 // virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -228,6 +231,57 @@ TEST(AviCapture, IsZmbvAndPcmWithEveryPixelAndEverySampleOfTheRun) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// `--record -` writes the AVI's content as a Matroska stream on standard output, for a pipe:
+// the same frames, pixel for pixel, and the same samples; a terminal is refused.
+TEST(StreamCapture, OnStandardOutputHoldsTheAvisFramesAndSamples) {
+  const std::vector<std::string> stretch = {"--from", "54", "--to", "57", "--fps", "30"};
+  std::vector<std::string> arguments = {"--record", "-"};
+  arguments.insert(arguments.end(), stretch.begin(), stretch.end());
+  const testing::SeparateStreams streamed =
+      testing::run_kelmori_apart(arguments, std::chrono::seconds(120));
+  ASSERT_EQ(streamed.exit_code, 0) << streamed.err;
+  // Nothing but the stream on standard output; the summary on standard error.
+  EXPECT_EQ(
+      streamed.err.rfind("kelmori: recorded 90 frames, 3 s of the demo into standard output", 0),
+      0u)
+      << streamed.err;
+  const fs::path folder = testing::scratch_path("stream");
+  fs::create_directories(folder);
+  { std::ofstream(folder / "stream.mkv", std::ios::binary) << streamed.out; }
+  arguments[1] = (folder / "demo.avi").string();
+  arguments.push_back("--quiet");
+  ASSERT_EQ(testing::run_kelmori_apart(arguments, std::chrono::seconds(120)).exit_code, 0);
+  const Decoded stream = decode(folder / "stream.mkv");
+  const Decoded avi = decode(folder / "demo.avi");
+  fs::remove_all(folder);
+
+  EXPECT_EQ(stream.video_codec, "zmbv");
+  EXPECT_EQ(stream.audio_codec, "pcm_s16le");
+  EXPECT_EQ(stream.width, 640);
+  EXPECT_EQ(stream.height, 480);
+  // Matroska times its frames in milliseconds, the AVI in frames: compared in their order.
+  ASSERT_EQ(stream.pictures.size(), 90u);
+  ASSERT_EQ(stream.pictures.size(), avi.pictures.size());
+  auto in_avi = avi.pictures.begin();
+  for (const auto& [time, picture] : stream.pictures) {
+    EXPECT_TRUE(picture.pixels == in_avi->second.pixels) << "the frame at " << time << " ms";
+    ++in_avi;
+  }
+  EXPECT_EQ(stream.sound.size(), 3u * 48000);
+  EXPECT_TRUE(stream.sound == avi.sound);
+}
+
+TEST(StreamCapture, IsRefusedWhenStandardOutputIsATerminal) {
+  const testing::SeparateStreams run =
+      testing::run_kelmori_on_a_terminal({"--record", "-", "--to", "1"}, std::chrono::seconds(60));
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out.find("kelmori: --record - writes a Matroska stream to standard output, "
+                         "which is a terminal"),
+            0u)
+      << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
 }
 
 // A GIF's frames start on hundredths of a second; at most 50 a second, each lasting 2 or

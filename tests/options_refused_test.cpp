@@ -40,7 +40,7 @@ const std::string kKeys =
     "letter), not ";
 const std::string kTargets =
     "kelmori: --record writes a folder (a name without an extension, or ending in /), .mp4, .mkv, "
-    ".webm, .avi, .gif or .png, not ";
+    ".webm, .avi, .gif, .png or - (a stream on standard output), not ";
 const std::string kSize =
     "kelmori: --size needs a 4:3 size from 160x120 to 3840x2880 such as 1440x1080, not ";
 const std::string kSizeTarget =
@@ -215,6 +215,10 @@ const Refusal kRefusals[] = {
      {"--record", "OUT/a.avi", "--size", "640x480"},
      2,
      kSizeTarget + "an .avi keeps the native pixels"},
+    {"size_for_the_stream",
+     {"--record", "-", "--size", "640x480"},
+     2,
+     kSizeTarget + "the stream on standard output keeps the native pixels"},
     {"size_in_the_window", {"--size", "640x480"}, 2, kSizeTarget + "the window's size is --window"},
     // H.264 holds at most 36,864 macroblocks a frame and 2,073,600 a second at level 5.2; above
     // it x264 writes level 6, which many players refuse. 3424x2568 is the largest 4:3 size

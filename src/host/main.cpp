@@ -41,6 +41,8 @@ int record(const kelmori::Options& options) {
       return record_to_video(options, target, VideoContainer::Avi);
     case RecordTarget::Gif:
       return record_to_video(options, target, VideoContainer::Gif);
+    case RecordTarget::Stream:
+      return record_to_video(options, target, VideoContainer::MatroskaStream);
     case RecordTarget::Picture:
       return record_picture(options, target);
   }
@@ -57,6 +59,13 @@ int main(int argc, char** argv) {
   RealTimeStart start{.time_of_day = local_time_of_day()};
   try {
     options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    // A stream of pictures and sound is no text: on a terminal it is a mistake.
+    if (options.record && record_target(*options.record) == RecordTarget::Stream &&
+        isatty(STDOUT_FILENO)) {
+      throw std::invalid_argument(
+          "--record - writes a Matroska stream to standard output, which is a terminal; "
+          "send it into a pipe or a file (kelmori --record - | ffplay -)");
+    }
     if (!options.help && !options.version) {
       const bool real_time = !options.record;
       start.survey =
@@ -92,7 +101,11 @@ int main(int argc, char** argv) {
       return play_in_terminal(options, std::move(start));
     }
   } catch (const Interrupted& stop) {
-    if (options.record) std::fprintf(stderr, "kelmori: interrupted; nothing was written\n");
+    if (options.record) {
+      // What went into a pipe is gone; a file or folder is removed unless complete.
+      const bool streamed = record_target(*options.record) == RecordTarget::Stream;
+      std::fprintf(stderr, "kelmori: interrupted%s\n", streamed ? "" : "; nothing was written");
+    }
     die_of_signal(stop.signal());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kelmori: %s\n", error.what());

@@ -104,15 +104,18 @@ void check_combination(const Options& options) {
   if (options.terminal && (options.fullscreen || options.window || options.pixel_perfect)) {
     bad("--fullscreen, --window and --pixel-perfect are for the window, not --terminal");
   }
-  if (options.size &&
-      !(options.record && target != RecordTarget::Folder && target != RecordTarget::Avi)) {
+  const bool native_pixels = target == RecordTarget::Folder || target == RecordTarget::Avi ||
+                             target == RecordTarget::Stream;
+  if (options.size && !(options.record && !native_pixels)) {
     const std::string takers = "--size goes with --record FILE.mp4, .mkv, .webm, .gif or .png";
     if (!options.record) bad(takers + "; the window's size is --window");
-    bad(takers + (target == RecordTarget::Avi ? "; an .avi" : "; a folder") +
+    bad(takers +
+        (target == RecordTarget::Avi      ? "; an .avi"
+         : target == RecordTarget::Stream ? "; the stream on standard output"
+                                          : "; a folder") +
         " keeps the native pixels");
   }
-  if (options.record && is_video(target) && target != RecordTarget::Avi &&
-      target != RecordTarget::Gif) {
+  if (options.record && is_video(target) && !native_pixels && target != RecordTarget::Gif) {
     check_video_size(target, options.size.value_or(kDefaultVideoSize), options.size.has_value(),
                      options.fps);
   }

@@ -11,6 +11,7 @@ namespace kelmori {
 
 RecordTarget record_target(const std::string& name) {
   namespace fs = std::filesystem;
+  if (name == kStandardOutputName) return RecordTarget::Stream;
   if (name.back() == '/') return RecordTarget::Folder;
   std::string extension = fs::path(name).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -28,7 +29,7 @@ RecordTarget record_target(const std::string& name) {
   if (fs::is_directory(name, error)) return RecordTarget::Folder;
   throw std::invalid_argument(
       "--record writes a folder (a name without an extension, or ending "
-      "in /), .mp4, .mkv, .webm, .avi, .gif or .png, not '" +
+      "in /), .mp4, .mkv, .webm, .avi, .gif, .png or - (a stream on standard output), not '" +
       name + "'");
 }
 

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kModuleName = "kelmori-video.so";
-constexpr const char* kFactoryName = "kelmori_create_video_sink_v2";
+constexpr const char* kFactoryName = "kelmori_create_video_sink_v3";
 
 VideoModule::Factory load_factory() {
   std::error_code error;

@@ -13,7 +13,7 @@ namespace kelmori {
 // program (a build tree), then in the install's library folder beside its bin folder.
 class VideoModule {
  public:
-  using Factory = decltype(&kelmori_create_video_sink_v2);
+  using Factory = decltype(&kelmori_create_video_sink_v3);
 
   // Loads the module once per process; it stays loaded to the end. Throws
   // std::runtime_error naming the places looked in when it is not there or cannot be used.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "demo/scenes.h"
+#include "host/command_line/record_target.h"
 #include "host/command_line/video_size_check.h"
 #include "host/recorders/shared/frame_span.h"
 #include "host/recorders/shared/progress.h"
@@ -28,17 +29,19 @@ PictureSize default_size(VideoContainer container) {
   return kDefaultVideoSize;
 }
 
-// Records the run into `file`, staged for `path`.
-int record_into(StagedFile& file, const VideoModule& module, const Options& options,
+// Records the run into `file`, staged for `path`, or with no file into standard output.
+int record_into(StagedFile* file, const VideoModule& module, const Options& options,
                 const std::string& path, VideoContainer container) {
   const PictureSize size = options.size.value_or(default_size(container));
   const ToneSettings tone = options.tone();
-  const std::unique_ptr<VideoSink> encoder = module.open(
-      file.path(), {container, size.width, size.height, options.fps, tone.sample_rate, path});
+  const std::string name = file ? path : kStandardOutputText;
+  const std::unique_ptr<VideoSink> encoder =
+      module.open(file ? file->path() : "pipe:1",
+                  {container, size.width, size.height, options.fps, tone.sample_rate, name});
   // ZMBV and GIF take the palette's colour numbers, the others YUV scaled sharply.
   std::optional<IndexedPainter> indexed;
   std::optional<VideoPainter> yuv;
-  if (container == VideoContainer::Avi) {
+  if (container == VideoContainer::Avi || container == VideoContainer::MatroskaStream) {
     indexed.emplace(size.width, size.height, IndexedPainter::Placement::WholeMultiples);
   } else if (container == VideoContainer::Gif) {
     indexed.emplace(size.width, size.height, IndexedPainter::Placement::Fill);
@@ -51,8 +54,11 @@ int record_into(StagedFile& file, const VideoModule& module, const Options& opti
   const std::int64_t first = first_frame_from(options.from.value_or(0), options.fps);
   const std::int64_t first_sample = sample_of_frame(first, options.fps, tone.sample_rate);
   const auto seconds = [&](std::int64_t frames) { return double(frames) / options.fps; };
-  Progress progress(progress_style(options.quiet), path,
-                    recording_seconds(options.to) - seconds(first));
+  // The stream's reader, ffmpeg or a player, may well draw its own progress on the terminal:
+  // a bar redrawn beside it would fight it, so the stream says its one summary line.
+  const ProgressStyle style =
+      file || options.quiet ? progress_style(options.quiet) : ProgressStyle::Summary;
+  Progress progress(style, name, recording_seconds(options.to) - seconds(first));
   // The sound up to sample `end`, less what comes before the first frame's.
   const auto add_audio_until = [&](const std::vector<ToneChange>& changes, std::int64_t end) {
     const std::int64_t from = sound.rendered();
@@ -92,7 +98,7 @@ int record_into(StagedFile& file, const VideoModule& module, const Options& opti
       sample_of_frame(first + encoder->frames(), options.fps, tone.sample_rate);
   add_audio_until(machine.tone_changes(), std::max(end, sound.rendered()));
   encoder->finish();
-  file.commit();
+  if (file) file->commit();
   progress.finish(frames_recorded(encoder->frames(), options.fps), seconds(encoder->frames()));
   return exit_code;
 }
@@ -103,9 +109,12 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   // Before anything is written: without the encoder there is nothing to record with.
   const VideoModule& module = VideoModule::load();
   InterruptGuard interrupts;
+  if (container == VideoContainer::MatroskaStream) {
+    return record_into(nullptr, module, options, path, container);
+  }
   StagedFile file(path);
   try {
-    return record_into(file, module, options, path, container);
+    return record_into(&file, module, options, path, container);
   } catch (const std::runtime_error& failure) {
     // A write cut short by the signal ends by the signal, not as a failure of its own.
     throw_if_interrupted();

@@ -9,12 +9,14 @@ namespace kelmori {
 
 // The kinds of video file the recorder writes: H.264 and AAC in MP4 or Matroska, VP9 and
 // Opus in WebM, ZMBV and PCM in AVI, and GIF, which has no sound.
-enum class VideoContainer { Mp4, Matroska, WebM, Avi, Gif };
+// MatroskaStream is the AVI's content, ZMBV and PCM, in Matroska on a pipe: it needs no seeking.
+enum class VideoContainer { Mp4, Matroska, WebM, Avi, Gif, MatroskaStream };
 
 // Whether the container's pictures are colour numbers of the palette (ZMBV, GIF) rather than
 // 4:2:0 YUV.
 inline bool is_indexed(VideoContainer container) {
-  return container == VideoContainer::Avi || container == VideoContainer::Gif;
+  return container == VideoContainer::Avi || container == VideoContainer::Gif ||
+         container == VideoContainer::MatroskaStream;
 }
 
 struct VideoSettings {
@@ -66,5 +68,5 @@ class VideoSink {
 // settings, not from the path), to be deleted by the caller. Throws std::runtime_error when
 // the file cannot be set up. The number in the name changes whenever this header does, so a
 // module of another version is refused instead of called.
-extern "C" kelmori::VideoSink* kelmori_create_video_sink_v2(const char* path,
+extern "C" kelmori::VideoSink* kelmori_create_video_sink_v3(const char* path,
                                                             const kelmori::VideoSettings* settings);

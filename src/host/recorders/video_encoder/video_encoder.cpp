@@ -81,6 +81,25 @@ AVSampleFormat pick_sample_format(const AVCodec* codec) {
                            " encoder takes no sample format the recorder can give");
 }
 
+// The sound's encoder in each container. Matroska takes FLAC: lossless, and with no encoder
+// delay to start the sound before the pictures (AAC's 1024 samples would have the muxer move
+// the video to 21 ms). The AVI and the stream keep every sample as PCM.
+const char* audio_encoder_name(VideoContainer container) {
+  switch (container) {
+    case VideoContainer::WebM:
+      return "libopus";
+    case VideoContainer::Matroska:
+      return "flac";
+    case VideoContainer::Avi:
+    case VideoContainer::MatroskaStream:
+      return "pcm_s16le";
+    case VideoContainer::Mp4:
+    case VideoContainer::Gif:
+      break;
+  }
+  return "aac";
+}
+
 }  // namespace
 
 struct VideoEncoder::State {
@@ -119,8 +138,10 @@ struct VideoEncoder::State {
 };
 
 void VideoEncoder::State::open_video() {
+  const bool zmbv = settings.container == VideoContainer::Avi ||
+                    settings.container == VideoContainer::MatroskaStream;
   const char* encoder = settings.container == VideoContainer::WebM  ? "libvpx-vp9"
-                        : settings.container == VideoContainer::Avi ? "zmbv"
+                        : zmbv                                      ? "zmbv"
                         : settings.container == VideoContainer::Gif ? "gif"
                                                                     : "libx264";
   const AVCodec* codec = find_encoder(encoder);
@@ -208,7 +229,7 @@ void VideoEncoder::State::set_up_yuv(AVCodecContext* c, AVDictionary** options) 
 
 void VideoEncoder::State::set_up_indexed(AVCodecContext* c) {
   c->pix_fmt = AV_PIX_FMT_PAL8;
-  if (settings.container == VideoContainer::Avi) {
+  if (settings.container != VideoContainer::Gif) {
     // ZMBV sends the blocks that changed, deflated, and a whole picture at each key frame:
     // one every 2 s keeps seeking quick for what a key frame of flat colours costs. Its block
     // search and zlib are what cost: a search 2 pixels each way at zlib's default level takes
@@ -228,12 +249,7 @@ void VideoEncoder::State::set_up_indexed(AVCodecContext* c) {
 }
 
 void VideoEncoder::State::open_audio() {
-  // Matroska takes FLAC: lossless, and with no encoder delay to start the sound before the
-  // pictures (AAC's 1024 samples would have the muxer move the video to 21 ms).
-  const AVCodec* codec = find_encoder(settings.container == VideoContainer::WebM       ? "libopus"
-                                      : settings.container == VideoContainer::Avi      ? "pcm_s16le"
-                                      : settings.container == VideoContainer::Matroska ? "flac"
-                                                                                       : "aac");
+  const AVCodec* codec = find_encoder(audio_encoder_name(settings.container));
   audio.reset(allocated(avcodec_alloc_context3(codec)));
   AVCodecContext* c = audio.get();
   c->sample_fmt = pick_sample_format(codec);
@@ -314,11 +330,13 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
   // Failures come back as error codes and reach the user in one line of ours; the libraries'
   // own chatter on stderr would only clutter it.
   av_log_set_level(AV_LOG_QUIET);
-  const char* format_name = settings.container == VideoContainer::Mp4        ? "mp4"
-                            : settings.container == VideoContainer::Matroska ? "matroska"
-                            : settings.container == VideoContainer::WebM     ? "webm"
-                            : settings.container == VideoContainer::Avi      ? "avi"
-                                                                             : "gif";
+  const char* format_name = settings.container == VideoContainer::Mp4 ? "mp4"
+                            : settings.container == VideoContainer::Matroska ||
+                                    settings.container == VideoContainer::MatroskaStream
+                                ? "matroska"
+                            : settings.container == VideoContainer::WebM ? "webm"
+                            : settings.container == VideoContainer::Avi  ? "avi"
+                                                                         : "gif";
   AVFormatContext* format = nullptr;
   check(avformat_alloc_output_context2(&format, nullptr, format_name, path.c_str()),
         "cannot set up " + settings.name);
@@ -337,6 +355,7 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
     av_dict_set_int(&options, "movie_timescale", settings.sample_rate, 0);
   }
   if (settings.container == VideoContainer::Matroska ||
+      settings.container == VideoContainer::MatroskaStream ||
       settings.container == VideoContainer::WebM) {
     // Matroska's muxer draws its segment and track ids at random and names its own version;
     // bit-exact, it derives them from the content, so the same run gives the same file.
