@@ -280,7 +280,7 @@ TEST(TerminalWriter, WritesEachUpdateWholeAndKeepsTheFirstError) {
     std::string update = "first";
     writer.write(update);
     EXPECT_TRUE(update.empty());
-    writer.drain();
+    ASSERT_TRUE(writer.drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     EXPECT_TRUE(writer.idle());
     EXPECT_EQ(writer.bytes_written(), 5u);
     char got[8] = {};
@@ -292,11 +292,11 @@ TEST(TerminalWriter, WritesEachUpdateWholeAndKeepsTheFirstError) {
     close(fds[0]);
     update = "lost";
     writer.write(update);
-    writer.drain();
+    ASSERT_TRUE(writer.drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     EXPECT_EQ(writer.error(), EPIPE);
     update = "after";
     writer.write(update);
-    writer.drain();
+    ASSERT_TRUE(writer.drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     EXPECT_EQ(writer.bytes_written(), 5u);
     std::signal(SIGPIPE, previous);
   }

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -16,7 +18,8 @@ namespace kelmori::testing {
 using namespace std::chrono;
 
 PtyTerminal::PtyTerminal(const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& env, Size size) {
+                         const std::map<std::string, std::string>& env, Size size, FarEnd far_end)
+    : m_far_end(far_end) {
   struct winsize window {};
   window.ws_col = static_cast<unsigned short>(size.columns);
   window.ws_row = static_cast<unsigned short>(size.rows);
@@ -48,13 +51,77 @@ PtyTerminal::~PtyTerminal() {
 }
 
 bool PtyTerminal::read_some(milliseconds wait) {
+  std::size_t most = 65536;
+  if (m_stalled) {
+    std::this_thread::sleep_for(wait);
+    return true;
+  }
+  if (m_far_end.bytes_per_second > 0) {
+    // Credit at the rate, no more than a twentieth of a second's worth saved up.
+    const auto now = steady_clock::now();
+    const double rate = m_far_end.bytes_per_second;
+    m_credit = std::min(m_credit + duration<double>(now - m_credit_since).count() * rate,
+                        std::max(rate / 20, 1.0));
+    m_credit_since = now;
+    if (m_credit < 1) {
+      const auto until_a_byte = duration<double>((1 - m_credit) / rate);
+      std::this_thread::sleep_for(std::min<duration<double>>(until_a_byte, wait));
+      return true;
+    }
+    most = std::min(most, static_cast<std::size_t>(m_credit));
+  }
   pollfd polled{m_master, POLLIN, 0};
   if (poll(&polled, 1, static_cast<int>(wait.count())) <= 0) return true;
   char bytes[65536];
-  const ssize_t count = read(m_master, bytes, sizeof bytes);
+  const ssize_t count = read(m_master, bytes, most);
   if (count <= 0) return count < 0 && errno == EINTR;
+  m_credit -= static_cast<double>(count);
+  m_last_byte_at = steady_clock::now();
   m_output.append(bytes, static_cast<std::size_t>(count));
+  answer_queries();
   return true;
+}
+
+void PtyTerminal::answer_queries() {
+  if (m_far_end.answers == Answers::None) return;
+  std::string replies;
+  const auto answer = [&](const char* reply) {
+    replies += reply;
+    ++m_answered;
+  };
+  std::size_t at = m_looked_at;
+  for (;;) {
+    at = m_output.find('\x1b', at);
+    if (at == std::string::npos || at + 1 >= m_output.size()) break;
+    if (m_output[at + 1] == '[') {
+      std::size_t end = at + 2;
+      while (end < m_output.size() && !(m_output[end] >= 0x40 && m_output[end] <= 0x7e)) ++end;
+      if (end >= m_output.size()) break;  // the rest comes later
+      const std::string params = m_output.substr(at + 2, end - at - 2);
+      const char final = m_output[end];
+      if (final == 'c' && (params.empty() || params == "0")) {
+        answer(m_far_end.answers == Answers::Sixels ? "\x1b[?62;4;22c" : "\x1b[?62;22c");
+      } else if (final == 'n' && params == "5") {
+        answer("\x1b[0n");
+      } else if (final == 'n' && params == "6") {
+        answer("\x1b[1;1R");
+      }
+      at = end + 1;
+    } else if (m_output[at + 1] == '_') {
+      const std::size_t end = m_output.find("\x1b\\", at + 2);
+      if (end == std::string::npos) break;
+      const std::string command = m_output.substr(at + 2, end - at - 2);
+      if (m_far_end.answers == Answers::Kitty && command.rfind("G", 0) == 0 &&
+          command.find("a=q") != std::string::npos) {
+        answer("\x1b_Gi=31;OK\x1b\\");
+      }
+      at = end + 2;
+    } else {
+      at += 1;
+    }
+  }
+  m_looked_at = at == std::string::npos ? m_output.size() : at;
+  if (!replies.empty()) type(replies);
 }
 
 bool PtyTerminal::read_until(const std::function<bool(const std::string&)>& done,
@@ -85,6 +152,11 @@ bool PtyTerminal::read_until_quiet(milliseconds quiet, milliseconds timeout) {
   return false;
 }
 
+int PtyTerminal::unread() const {
+  int count = 0;
+  return ioctl(m_master, FIONREAD, &count) == 0 ? count : 0;
+}
+
 void PtyTerminal::type(const std::string& bytes) {
   const ssize_t written = write(m_master, bytes.data(), bytes.size());
   (void)written;
@@ -93,7 +165,7 @@ void PtyTerminal::type(const std::string& bytes) {
 std::optional<int> PtyTerminal::wait_for_exit(seconds timeout) {
   const auto end = steady_clock::now() + timeout;
   while (!m_status && steady_clock::now() < end) {
-    // The terminal is read on, so the program's last writes never block it.
+    // The terminal is read on (unless it stalls), so the program's last writes never block it.
     read_some(milliseconds(20));
     int status = 0;
     struct rusage usage {};

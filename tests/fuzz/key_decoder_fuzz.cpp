@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the terminal's key decoder, as one read and again cut into reads at
-// places the input chooses. Whatever the bytes, the decoder must give the same keys however
-// the reads fall, no more keys than bytes, only keys it can name, and nothing left pending
-// once flushed.
+// places the input chooses. Whatever the bytes, the decoder must give the same keys and the same
+// replies however the reads fall, no more keys than bytes, only keys it can name, and nothing
+// left pending once flushed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,22 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   KeyDecoder whole;
   std::vector<TerminalKey> at_once;
-  whole.feed(bytes, at_once);
+  std::vector<TerminalReply> replies_at_once;
+  whole.feed(bytes, at_once, replies_at_once);
   whole.flush(at_once);
   check(!whole.pending(), "bytes pending after a flush");
 
   KeyDecoder pieces;
   std::vector<TerminalKey> in_pieces;
+  std::vector<TerminalReply> replies_in_pieces;
   for (std::size_t at = 0; at < bytes.size();) {
     cuts = cuts * 1103515245u + 12345u;
     const std::size_t length = std::min<std::size_t>(1 + (cuts >> 16) % 8, bytes.size() - at);
-    pieces.feed(bytes.substr(at, length), in_pieces);
+    pieces.feed(bytes.substr(at, length), in_pieces, replies_in_pieces);
     at += length;
   }
   pieces.flush(in_pieces);
 
   check(at_once == in_pieces, "other keys when the bytes come in other reads");
-  check(at_once.size() <= bytes.size(), "more keys than bytes");
+  check(replies_at_once == replies_in_pieces, "other replies when the bytes come in other reads");
+  check(at_once.size() + replies_at_once.size() <= bytes.size(), "more keys than bytes");
   for (const TerminalKey& key : at_once) check_key(key);
   return 0;
 }

@@ -9,6 +9,9 @@ namespace {
 using Name = TerminalKey::Name;
 
 constexpr char kEsc = 0x1b;
+constexpr char kBel = 0x07;
+// A string longer than this is no reply: it is dropped as it comes, up to its end.
+constexpr std::size_t kLongestString = 4096;
 
 // The final letters that CSI and SS3 sequences share: cursor keys, Home, End, F1 to F4.
 std::vector<TerminalKey> letter_key(char final) {
@@ -84,6 +87,12 @@ std::vector<TerminalKey> ss3_key(char final) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
+  std::vector<TerminalReply> replies;
+  feed(bytes, keys, replies);
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys,
+                      std::vector<TerminalReply>& replies) {
   if (bytes.empty()) return;
   if (m_tail_may_follow) {
     m_tail_may_follow = false;
@@ -96,16 +105,47 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
   m_pending.append(bytes);
   while (!m_pending.empty()) {
     if (!m_drop_sequence) {
-      if (!decode_one(keys)) break;
+      if (!decode_one(keys, replies)) break;
       continue;
     }
     std::vector<TerminalKey> dropped;
-    if (!decode_one(dropped)) break;
+    std::vector<TerminalReply> dropped_replies;
+    if (!decode_one(dropped, dropped_replies)) break;
     m_drop_sequence = false;
   }
 }
 
-bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys) {
+bool KeyDecoder::decode_string(std::vector<TerminalReply>& replies) {
+  const std::string& in = m_pending;
+  const char introducer = in[1];
+  for (std::size_t end = 2; end < in.size(); ++end) {
+    const bool bel = in[end] == kBel && introducer == ']';
+    if (in[end] != kEsc && !bel) continue;
+    if (!bel && end + 1 >= in.size()) return false;  // ST's second byte may follow
+    const bool terminated = bel || in[end + 1] == '\\';
+    if (terminated) {
+      TerminalReply reply;
+      reply.text = in.substr(2, end - 2);
+      if (introducer == '_' && !reply.text.empty() && reply.text[0] == 'G') {
+        reply.kind = TerminalReply::Kind::Kitty;
+        reply.text.erase(0, 1);
+      }
+      replies.push_back(std::move(reply));
+    }
+    // An Esc that is no ST ends the string and begins what comes after it.
+    m_pending.erase(0, terminated && !bel ? end + 2 : (bel ? end + 1 : end));
+    return true;
+  }
+  // Too long to be a reply: what came of it goes, marked as cut (CAN), and its end is looked
+  // for as it comes.
+  if (in.size() > kLongestString) {
+    m_pending.erase(2);
+    m_pending.push_back('\x18');
+  }
+  return false;
+}
+
+bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys, std::vector<TerminalReply>& replies) {
   const std::string& in = m_pending;
   if (in[0] != kEsc) {
     keys.push_back({Name::Character, static_cast<unsigned char>(in[0])});
@@ -124,12 +164,21 @@ bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys) {
       m_pending.erase(0, 6);
       return true;
     }
-    for (const TerminalKey& key : csi_key(std::string_view(in).substr(2, end - 2), in[end])) {
-      keys.push_back(key);
+    const std::string_view params = std::string_view(in).substr(2, end - 2);
+    const char final = in[end];
+    const bool private_params = !params.empty() && (params[0] == '?' || params[0] == '>');
+    if (final == 'c' || final == 'n' || (final == 'R' && private_params)) {
+      // A report: device attributes, a status, a cursor position asked with '?'.
+      const bool primary = final == 'c' && !params.empty() && params[0] == '?';
+      replies.push_back({primary ? TerminalReply::Kind::Attributes : TerminalReply::Kind::Other,
+                         std::string(primary ? params.substr(1) : params)});
+    } else {
+      for (const TerminalKey& key : csi_key(params, final)) keys.push_back(key);
     }
     m_pending.erase(0, end + 1);
     return true;
   }
+  if (in[1] == '_' || in[1] == 'P' || in[1] == ']') return decode_string(replies);
   if (in[1] == 'O') {
     if (in.size() < 3) return false;
     for (const TerminalKey& key : ss3_key(in[2])) keys.push_back(key);

@@ -17,11 +17,13 @@
 #include "host/terminal/cell_layout.h"
 #include "host/terminal/graphics_choice.h"
 #include "host/terminal/pixel_picture.h"
+#include "host/terminal/reply_pacing.h"
 #include "host/terminal/screen_painter.h"
 #include "host/terminal/symbol_screen.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_keys.h"
+#include "host/terminal/terminal_probe.h"
 #include "host/terminal/terminal_session.h"
 #include "host/terminal/terminal_writer.h"
 
@@ -43,6 +45,13 @@ constexpr std::size_t kSixelBytesPerSecond = 400'000;
 constexpr std::size_t kKittyBytesPerSecond = 800'000;
 // The byte Ctrl+Z types in raw mode, where the terminal no longer makes it a stop signal.
 constexpr int kCtrlZ = 0x1a;
+// How long the terminal is given to say what it shows, at the start.
+constexpr auto kProbeWait = milliseconds(500);
+// At the end and before a stop: how long the last picture and the answers still to come are
+// waited for, so that the picture is whole and no answer reaches the shell; after Ctrl+\ or a
+// signal, only the answers. A terminal that takes nothing is given back without them.
+constexpr auto kLastPictureWait = milliseconds(600);
+constexpr auto kAnswersWait = milliseconds(150);
 
 // The machine draws 60 frames a second, as a recording does, unless --fps says otherwise;
 // the terminal has no refresh to pace it by. With --fps max it draws one for each picture the
@@ -63,15 +72,19 @@ std::pair<int, int> cell_pixels(const TerminalSize& size) {
 }
 
 // The terminal's part of the session: keys from standard input, the picture drawn in cells
-// or pixels on standard output by a writer of its own.
+// or pixels on the terminal by a writer of its own, paced on the terminal's answers.
 class TerminalHost : public NativeHost {
  public:
-  TerminalHost(const TerminalGraphics& graphics, bool fps_max, TerminalSession& terminal,
-               TerminalWriter& writer, JobControl& jobs)
+  TerminalHost(const TerminalGraphics& graphics, bool fps_max, bool answering,
+               TerminalSession& terminal, TerminalWriter& writer, TerminalInput& input,
+               std::vector<TerminalKey> early_keys, JobControl& jobs)
       : m_terminal(terminal),
         m_writer(writer),
         m_jobs(jobs),
         m_present_hz(fps_max ? kMostPresentHz : kPresentHz),
+        m_input(input),
+        m_keys(std::move(early_keys)),
+        m_pacing(answering),
         m_symbols(graphics),
         m_painter(graphics.colours) {
     if (graphics.pixels != TerminalGraphics::Pixels::Symbols) {
@@ -86,10 +99,12 @@ class TerminalHost : public NativeHost {
   // Keys until `until`, a job control signal, or the terminal gone or failing.
   bool pump(RealTimeSession& session, TimePoint until) override {
     if (m_writer.error() != 0) return false;
-    if (!m_input.wait(until, m_jobs.wake_fd(), m_keys)) {
+    // Keys typed while the terminal was asked what it shows come first.
+    if (m_keys.empty() && !m_input.wait(until, m_jobs.wake_fd(), m_keys, m_replies)) {
       m_hung_up = true;
       return false;
     }
+    take_replies();
     for (const TerminalKey& key : m_keys) {
       if (key == TerminalKey{TerminalKey::Name::Character, kCtrlZ}) {
         // The keys after it were typed into a stopped job: they go with the terminal's input.
@@ -103,9 +118,9 @@ class TerminalHost : public NativeHost {
     return true;
   }
 
-  // While the last picture is still going out, the newest waits: it is drawn once the
-  // terminal has taken that one.
-  bool ready() override { return m_writer.idle(); }
+  // While the last picture is still going out, or the terminal has yet to answer for more
+  // than the budget, the newest waits.
+  bool ready() override { return m_writer.idle() && m_pacing.ready(steady_clock::now()); }
 
   void present(RealTimeSession& session, bool changed) override {
     const TerminalSize size = m_terminal.size();
@@ -145,7 +160,11 @@ class TerminalHost : public NativeHost {
       }
       m_painter.paint(m_out);
     }
-    if (!m_out.empty()) m_writer.write(m_out);
+    if (!m_out.empty()) {
+      m_out += kAttributesQuery;
+      m_pacing.asked(steady_clock::now());
+      m_writer.write(m_out);
+    }
     m_dirty = false;
   }
 
@@ -156,37 +175,64 @@ class TerminalHost : public NativeHost {
     return std::max(due + nanoseconds(1'000'000'000 / m_present_hz), now);
   }
 
+  // The program ends at once: what is left of the picture going out is dropped.
+  void closing() override {
+    m_writer.abandon();
+    m_closing = true;
+  }
+
   void stopping() override {
     leave();
     m_terminal.restore();
   }
 
-  // Everything is drawn anew, at the size the terminal has now.
+  // Everything is drawn anew, at the size the terminal has now. The answers that were on
+  // their way were dropped with the terminal's input.
   void continued() override {
     m_terminal.take_back();
+    m_pacing.forget();
     m_size = {};
     m_dirty = true;
   }
 
-  // What is being written goes out, and a picture the terminal keeps apart from the text goes.
+  // What is being written goes out, with a bounded wait, the answers still to come are read,
+  // and a picture the terminal keeps apart from the text goes.
   void leave() {
-    m_writer.drain();
+    const auto deadline = steady_clock::now() + (m_closing ? kAnswersWait : kLastPictureWait);
+    if (!m_writer.drain(deadline)) m_writer.abandon();
+    std::vector<TerminalKey> ignored;
+    while (!m_pacing.settled() && steady_clock::now() < deadline) {
+      if (!m_input.wait(deadline, -1, ignored, m_replies)) break;
+      take_replies();
+    }
     if (!m_pixels) return;
     std::string removal;
     m_pixels->append_removal(removal);
     if (removal.empty()) return;
     m_writer.write(removal);
-    m_writer.drain();
+    if (!m_writer.drain(steady_clock::now() + kAnswersWait)) m_writer.abandon();
   }
 
  private:
+  // The terminal's answers, taken out of its input: each pays for a picture.
+  void take_replies() {
+    const auto now = steady_clock::now();
+    for (const TerminalReply& reply : m_replies) {
+      if (reply.kind == TerminalReply::Kind::Attributes) m_pacing.answered(now);
+    }
+    m_replies.clear();
+  }
+
   TerminalSession& m_terminal;
   TerminalWriter& m_writer;
   JobControl& m_jobs;
   const int m_present_hz;
-  TerminalInput m_input;
+  TerminalInput& m_input;
   std::vector<TerminalKey> m_keys;
+  std::vector<TerminalReply> m_replies;
+  ReplyPacing m_pacing;
   bool m_hung_up = false;
+  bool m_closing = false;
 
   SymbolScreen m_symbols;
   ScreenPainter m_painter;
@@ -214,7 +260,6 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
         "this terminal (TERM is unset or dumb) cannot show pictures; to render the demo to "
         "files, use --record DIR");
   }
-  const TerminalGraphics graphics = choose_graphics(options, process_environment(), {});
 
   // The first picture does not wait for the sound device, which may take a tenth of a second
   // to be found missing.
@@ -234,10 +279,22 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
   struct Forget {
     ~Forget() { run_on_second_signal(nullptr); }
   } forget;
-  TerminalWriter writer(STDOUT_FILENO);
-  TerminalHost host(graphics, options.fps_max, terminal, writer, native.jobs());
+  TerminalWriter writer(terminal.output());
+  TerminalInput input;
+  std::vector<TerminalKey> early_keys;
+  const TerminalAnswers answers =
+      probe_terminal(writer, input, steady_clock::now() + kProbeWait, early_keys);
+  const TerminalGraphics graphics = choose_graphics(options, process_environment(), answers);
+  TerminalHost host(graphics, options.fps_max, answers.answered, terminal, writer, input,
+                    std::move(early_keys), native.jobs());
   // Ctrl+\, a signal, a terminal gone or failing: the program ends at once, silently.
-  const int exit_code = native.play(host);
+  int exit_code = 0;
+  try {
+    exit_code = native.play(host);
+  } catch (const Interrupted&) {
+    host.leave();
+    throw;
+  }
   if (!host.hung_up()) host.leave();
   const int write_error = writer.error();
   terminal.restore();

@@ -33,7 +33,8 @@ milliseconds lone_escape_wait() {
 
 TerminalInput::TerminalInput() : m_lone_escape(lone_escape_wait()) {}
 
-bool TerminalInput::wait(TimePoint until, int also, std::vector<TerminalKey>& keys) {
+bool TerminalInput::wait(TimePoint until, int also, std::vector<TerminalKey>& keys,
+                         std::vector<TerminalReply>& replies) {
   auto now = steady_clock::now();
   auto wait = duration_cast<milliseconds>(until - now);
   if (m_decoder.pending()) {
@@ -52,7 +53,7 @@ bool TerminalInput::wait(TimePoint until, int also, std::vector<TerminalKey>& ke
       if (m_decoder.tail_may_follow() && now - m_last_input > m_lone_escape * kLateTailFactor) {
         m_decoder.tail_over();
       }
-      m_decoder.feed(std::string_view(bytes, static_cast<std::size_t>(count)), keys);
+      m_decoder.feed(std::string_view(bytes, static_cast<std::size_t>(count)), keys, replies);
       m_last_input = now;
     }
   } else if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {

@@ -18,9 +18,11 @@ class TerminalInput {
   TerminalInput();
 
   // Waits for input until `until` (or less, while an Esc waits to be seen alone) or until
-  // `also` (a file descriptor, -1 for none) is readable, and appends the keys decoded so far.
-  // False once the terminal has hung up.
-  bool wait(TimePoint until, int also, std::vector<TerminalKey>& keys);
+  // `also` (a file descriptor, -1 for none) is readable, and appends the keys decoded so far,
+  // and the terminal's replies to queries, which are never keys. False once the terminal has
+  // hung up.
+  bool wait(TimePoint until, int also, std::vector<TerminalKey>& keys,
+            std::vector<TerminalReply>& replies);
 
   std::chrono::milliseconds lone_escape() const { return m_lone_escape; }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "host/terminal/terminal_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +20,12 @@ namespace {
 // Alternate screen, cursor hidden, no line wrap (a cell in the last column then never scrolls
 // the screen), cleared.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-// Colours reset, line wrap and cursor back, main screen.
-constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// A string a cut-off picture left open (sixels, kitty graphics) ended, colours reset, line wrap
+// and cursor back, main screen.
+constexpr char kLeave[] = "\x1b\\\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// How long the terminal is given to take what enters or leaves its modes: one that takes
+// nothing (a stalled link) is given back without them.
+constexpr int kModesWaitMs = 250;
 
 // The signals whose default action ends the process, but for those the session turns into
 // its own end (SIGINT, SIGTERM, SIGHUP) and those that cannot be caught.
@@ -32,20 +39,56 @@ struct termios g_saved;
 struct termios g_raw;
 volatile std::sig_atomic_t g_taken = 0;
 struct sigaction g_previous[kFatalCount];
+// The terminal's output, opened anew so that it alone is non-blocking: the shell's and the
+// program's standard output stay as they are. Where it cannot be opened again, standard output
+// itself, non-blocking while the terminal is taken.
+int g_out = STDOUT_FILENO;
+int g_shared_flags = -1;  // standard output's flags before, where it is the one
 
-void write_all(const char* text, std::size_t size) {
+long long milliseconds_now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Writes what the terminal takes within `wait_ms`; only calls that are safe in a signal
+// handler.
+void write_within(const char* text, std::size_t size, int wait_ms) {
+  const long long end = milliseconds_now() + wait_ms;
   while (size > 0) {
-    const ssize_t written = write(STDOUT_FILENO, text, size);
+    const ssize_t written = write(g_out, text, size);
+    if (written > 0) {
+      text += written;
+      size -= static_cast<std::size_t>(written);
+      continue;
+    }
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    size -= static_cast<std::size_t>(written);
+    if (written == 0 || errno != EAGAIN) return;
+    const long long left = end - milliseconds_now();
+    if (left <= 0) return;
+    pollfd polled{g_out, POLLOUT, 0};
+    poll(&polled, 1, static_cast<int>(left));
   }
 }
 
+// The settings, without waiting for the output to go out first (TCSAFLUSH would, as long as
+// the terminal takes nothing), and the keys typed meanwhile dropped.
+void set_modes(const struct termios& modes) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
 void give_back() {
-  write_all(kLeave, sizeof kLeave - 1);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+  write_within(kLeave, sizeof kLeave - 1, kModesWaitMs);
+  set_modes(g_saved);
+  if (g_shared_flags >= 0) fcntl(g_out, F_SETFL, g_shared_flags);
+}
+
+int open_output() {
+  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && isatty(fd)) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
 }
 
 extern "C" void on_fatal_signal(int signal) {
@@ -82,6 +125,11 @@ TerminalSession::TerminalSession() {
   raw.c_cc[VTIME] = 0;
   g_saved = saved;
   g_raw = raw;
+  g_out = open_output();
+  if (g_out < 0) {
+    g_out = STDOUT_FILENO;
+    g_shared_flags = fcntl(g_out, F_GETFL);
+  }
   struct sigaction action {};
   action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);
@@ -96,6 +144,13 @@ TerminalSession::TerminalSession() {
 TerminalSession::~TerminalSession() {
   restore();
   for (int i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+  if (g_out != STDOUT_FILENO) close(g_out);
+  g_out = STDOUT_FILENO;
+  g_shared_flags = -1;
+}
+
+int TerminalSession::output() const {
+  return g_out;
 }
 
 void TerminalSession::take_back() {
@@ -103,8 +158,9 @@ void TerminalSession::take_back() {
   // Marked first: a signal from here on gives back what is taken.
   g_taken = 1;
   // From a process in the background this stops it (SIGTTOU) until it is in the foreground.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw);
-  write_all(kEnter, sizeof kEnter - 1);
+  set_modes(g_raw);
+  if (g_shared_flags >= 0) fcntl(g_out, F_SETFL, g_shared_flags | O_NONBLOCK);
+  write_within(kEnter, sizeof kEnter - 1, kModesWaitMs);
 }
 
 void TerminalSession::restore() {

@@ -15,10 +15,12 @@ struct TerminalSize {
 // raw mode (every key comes as it is typed, Ctrl+C, Ctrl+\ and Ctrl+Z too, no echo), on its
 // alternate screen with the cursor hidden and line wrap off. restore() (and the destructor)
 // puts back the settings it found, shows the cursor, resets the colours and leaves the
-// alternate screen; take_back() takes it again after a stop. A signal that ends the process
-// (SIGQUIT, SIGABRT, SIGSEGV and the others whose default is to end it, but for SIGINT,
-// SIGTERM and SIGHUP, which the session ends by itself) gives the terminal back first, then
-// ends the process as it would have.
+// alternate screen; take_back() takes it again after a stop. Neither waits more than a moment
+// for a terminal that takes nothing: the modes' sequences are written if it takes them. What
+// the program writes goes to output(), a descriptor of the terminal that never blocks. A signal
+// that ends the process (SIGQUIT, SIGABRT, SIGSEGV and the others whose default is to end it, but
+// for SIGINT, SIGTERM and SIGHUP, which the session ends by itself) gives the terminal back first,
+// then ends the process as it would have.
 class TerminalSession {
  public:
   // Takes over standard input and output. Throws std::runtime_error where they are not a
@@ -32,6 +34,8 @@ class TerminalSession {
   // Raw mode, the alternate screen, cleared: after restore(), the terminal taken again.
   void take_back();
   TerminalSize size() const;
+  // The terminal's output, non-blocking.
+  int output() const;
 };
 
 // Only calls that are safe in a signal handler; does nothing while no session holds the

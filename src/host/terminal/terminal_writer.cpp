@@ -1,24 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "host/terminal/terminal_writer.h"
 
-#include <termios.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace kelmori {
 
-TerminalWriter::TerminalWriter(int fd)
-    : m_fd(fd), m_is_terminal(isatty(fd) != 0), m_thread([this] { run(); }) {}
+TerminalWriter::TerminalWriter(int fd) : m_fd(fd) {
+  if (pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) m_wake[0] = m_wake[1] = -1;
+  m_thread = std::thread([this] { run(); });
+}
 
 TerminalWriter::~TerminalWriter() {
   {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return !m_busy; });
+    std::lock_guard lock(m_mutex);
     m_stop = true;
+    m_abandon = true;
   }
   m_changed.notify_all();
+  if (m_wake[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wake[1], &byte, 1);
+  }
   m_thread.join();
+  for (const int fd : m_wake) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 bool TerminalWriter::idle() {
@@ -36,11 +46,27 @@ void TerminalWriter::write(std::string& bytes) {
     m_pending.swap(bytes);
     bytes.clear();
     m_busy = true;
+    m_abandon = false;
   }
   m_changed.notify_all();
 }
 
-void TerminalWriter::drain() {
+bool TerminalWriter::drain(TimePoint deadline) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_until(lock, deadline, [&] { return !m_busy; });
+}
+
+void TerminalWriter::abandon() {
+  {
+    std::unique_lock lock(m_mutex);
+    if (!m_busy) return;
+    m_abandon = true;
+  }
+  if (m_wake[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wake[1], &byte, 1);
+  }
+  // The thread is never stuck in a write: it lets go within a moment.
   std::unique_lock lock(m_mutex);
   m_changed.wait(lock, [&] { return !m_busy; });
 }
@@ -55,34 +81,49 @@ std::uint64_t TerminalWriter::bytes_written() {
   return m_written;
 }
 
+bool TerminalWriter::wait_for_room(std::unique_lock<std::mutex>& lock) {
+  if (m_abandon) return false;
+  lock.unlock();
+  pollfd polled[2] = {{m_fd, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+  poll(polled, m_wake[0] >= 0 ? 2 : 1, -1);
+  char bytes[64];
+  while (m_wake[0] >= 0 && read(m_wake[0], bytes, sizeof bytes) > 0) {
+  }
+  lock.lock();
+  return !m_abandon;
+}
+
 void TerminalWriter::run() {
   std::unique_lock lock(m_mutex);
   for (;;) {
     m_changed.wait(lock, [&] { return m_stop || m_busy; });
     if (!m_busy) return;
     // The update is this thread's alone while busy.
-    lock.unlock();
     const char* data = m_pending.data();
     std::size_t left = m_pending.size();
     int failure = 0;
-    std::uint64_t written = 0;
     while (left > 0) {
+      lock.unlock();
       const ssize_t n = ::write(m_fd, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failure = n < 0 ? errno : EIO;
-        break;
+      const int error = errno;
+      lock.lock();
+      if (n > 0) {
+        data += n;
+        left -= static_cast<std::size_t>(n);
+        m_written += static_cast<std::uint64_t>(n);
+        if (m_abandon) break;
+        continue;
       }
-      data += n;
-      left -= static_cast<std::size_t>(n);
-      written += static_cast<std::uint64_t>(n);
+      if (n < 0 && error == EINTR) continue;
+      if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+        if (!wait_for_room(lock)) break;
+        continue;
+      }
+      failure = n < 0 ? error : EIO;
+      break;
     }
-    // Done once the terminal has read it all, not when the system has taken it: so a picture
-    // goes no faster than the terminal takes it in.
-    if (failure == 0 && m_is_terminal) tcdrain(m_fd);
-    lock.lock();
-    m_written += written;
     if (failure != 0) m_error = failure;
+    m_pending.clear();
     m_busy = false;
     m_changed.notify_all();
   }
