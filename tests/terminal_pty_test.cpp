@@ -121,7 +121,8 @@ TEST_P(TerminalEnvironment, SetsTheColoursOfTheSymbols) {
   EXPECT_EQ(terminal.wait_for_exit(seconds(20)), 0);
   EXPECT_EQ(colour_kinds(terminal.output()), environment.kinds);
   EXPECT_EQ(terminal.output().find("\x1bP"), std::string::npos) << "sixels";
-  EXPECT_EQ(terminal.output().find("\x1b_G"), std::string::npos) << "kitty graphics";
+  // A picture in kitty graphics (the program's query asks with an APC string too).
+  EXPECT_EQ(terminal.output().find("\x1b_Ga=T"), std::string::npos) << "kitty graphics";
 }
 
 INSTANTIATE_TEST_SUITE_P(
