@@ -102,18 +102,20 @@ TEST(KeyDecoder, TheRestOfASequenceThatComesAfterItsEscWasTakenIsDropped) {
             (std::vector<TerminalKey>{{Name::Character, '['}, {Name::Character, 'C'}}));
 }
 
-TEST(CellLayout, TheLargestCentred4To3AreaForTheCellsShape) {
+TEST(CellLayout, TheLargestCentred4To3AreaAboveTheBottomLineForTheCellsShape) {
   struct Case {
     TerminalSize size;
     CellRect area;
   };
   const Case cases[] = {
       {{100, 40}, {0, 1, 99, 37}},               // width-bound, cells 1:2
-      {{80, 24}, {8, 0, 64, 24}},                // height-bound
-      {{200, 60}, {20, 0, 160, 60}},             // height-bound
+      {{80, 24}, {9, 0, 61, 23}},                // height-bound: the rows above the bottom line
+      {{200, 60}, {21, 0, 157, 59}},             // height-bound
       {{100, 40, 1000, 800}, {0, 1, 99, 37}},    // reported 10x20 cells, the same shape
-      {{100, 40, 1000, 1000}, {0, 5, 100, 30}},  // reported 10x25 cells: taller
-      {{3, 1}, {0, 0, 3, 1}},                    // never empty
+      {{100, 40, 1000, 1000}, {0, 4, 100, 30}},  // reported 10x25 cells: taller
+      {{80, 24, 484, 316}, {7, 0, 66, 23}},      // xterm's 6x13 cells and its border
+      {{3, 1}, {0, 0, 3, 1}},                    // never empty: one row is all there is
+      {{2, 2}, {0, 0, 2, 1}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fit_picture(c.size), c.area) << c.size.columns << "x" << c.size.rows;

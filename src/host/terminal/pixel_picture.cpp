@@ -24,8 +24,14 @@ bool PixelPicture::draw(const FrameView& page, CellRect where, int cell_w, int c
   if (m_pixels == TerminalGraphics::Pixels::Kitty) {
     m_kitty.append(page, where, out);
   } else {
+    // 4:3 within the cells, in whole bands of six pixel rows, so that the last ends within
+    // the picture's cells: a terminal moves the cursor below the last band, which must not be
+    // past the screen's last row.
+    const int most = std::min(where.rows * cell_h, where.columns * cell_w * 3 / 4);
+    const int height = most >= 6 ? most / 6 * 6 : most;
+    const int width = std::min(where.columns * cell_w, (height * 4 + 1) / 3);
     out += "\x1b[" + std::to_string(where.y + 1) + ";" + std::to_string(where.x + 1) + "H";
-    m_sixels.append(page, where.columns * cell_w, where.rows * cell_h, out);
+    m_sixels.append(page, width, height, out);
   }
   return true;
 }

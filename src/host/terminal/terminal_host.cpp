@@ -62,15 +62,6 @@ Pacing terminal_pacing(const Options& options) {
   return {Pacing::Kind::Fixed, options.fps};
 }
 
-// A cell's size in pixels, for pixel graphics: the terminal's own where it reports one.
-std::pair<int, int> cell_pixels(const TerminalSize& size) {
-  if (size.pixel_width > 0 && size.pixel_height > 0) {
-    return {std::max(1, size.pixel_width / size.columns),
-            std::max(1, size.pixel_height / size.rows)};
-  }
-  return {10, 20};
-}
-
 // The terminal's part of the session: keys from standard input, the picture drawn in cells
 // or pixels on the terminal by a writer of its own, paced on the terminal's answers.
 class TerminalHost : public NativeHost {
@@ -136,22 +127,21 @@ class TerminalHost : public NativeHost {
     const SessionView& view = session.view();
     const bool have_picture = view.picture.pixels != nullptr;
     m_shown_picture = m_shown_picture || have_picture;
+    // The break message, or where the demo stands as a text bar, on the bottom line below the
+    // picture.
+    const std::string line =
+        view.message.empty() ? session.position_bar(size.columns) : view.message;
     if (m_pixels) {
       const auto now = steady_clock::now();
       if (now < m_pixels_due) return;
-      m_painter.compose(size.columns, size.rows, nullptr, m_where, view.message);
+      m_painter.compose(size.columns, size.rows, nullptr, m_where, line);
       m_painter.paint(m_out);
       const std::size_t before = m_out.size();
-      const auto [cell_w, cell_h] = cell_pixels(size);
-      if (have_picture &&
-          m_pixels->draw(session.picture_with_position(), m_where, cell_w, cell_h, m_out)) {
+      const CellPixels cell = cell_pixels(size);
+      if (have_picture && m_pixels->draw(view.picture, m_where, cell.width, cell.height, m_out)) {
         m_pixels_due = now + nanoseconds((m_out.size() - before) * 1'000'000'000 / m_pixel_rate);
       }
     } else {
-      // In symbols the position goes on the bottom line as a text bar, as the break message
-      // does.
-      const std::string line =
-          view.message.empty() ? session.position_bar(size.columns) : view.message;
       if (have_picture) {
         const SymbolScreen::Drawn drawn = m_symbols.draw(view.picture, size, m_where);
         m_painter.compose(size.columns, size.rows, drawn.cells, drawn.where, line);
