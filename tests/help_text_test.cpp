@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// --help is made from the manual page; these tests hold the manual page to the parser, so that
-// an option added, renamed or dropped in one shows in the other.
+// --help is made from the table of options and the manual page's text for each; these tests
+// hold the manual page, the help and the sources to the table, so that an option added,
+// renamed or dropped in one shows in the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/command_line/help_text.h"
 #include "host/command_line/options.h"
 
 namespace kelmori {
@@ -50,46 +54,94 @@ std::set<std::string> options_in_help() {
   return names;
 }
 
-// Whether a text is an option's name and nothing more: one or two dashes, a small letter, then
-// small letters and dashes.
-bool option_name(std::string_view text) {
-  const std::size_t dashes = text.rfind("--", 0) == 0 ? 2 : text.rfind('-', 0) == 0 ? 1 : 0;
-  if (dashes == 0 || text.size() == dashes || text[dashes] < 'a' || text[dashes] > 'z') {
-    return false;
-  }
-  return std::all_of(text.begin() + dashes, text.end(),
-                     [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
-}
-
-// The option names the parser compares arguments with: every string literal in its source
-// that is an option name and nothing more.
-std::set<std::string> options_in_parser() {
-  std::ifstream source(KELMORI_SOURCE_DIR "/src/host/command_line/options.cpp");
-  const std::string text{std::istreambuf_iterator<char>(source), {}};
+// The names and aliases of the table's options.
+std::set<std::string> options_in_table() {
   std::set<std::string> names;
-  for (std::size_t open = text.find('"'); open != std::string::npos;) {
-    const std::size_t close = text.find('"', open + 1);
-    if (close == std::string::npos) break;
-    const std::string_view literal(text.data() + open + 1, close - open - 1);
-    // A name's closing quote opens nothing; any other quote may open the next literal.
-    const bool name = option_name(literal);
-    if (name) names.insert(std::string(literal));
-    open = name ? text.find('"', close + 1) : close;
+  for (const OptionRow& row : kOptionTable) {
+    names.emplace(row.name);
+    if (!row.alias.empty()) names.emplace(row.alias);
   }
   return names;
 }
 
-TEST(HelpText, ListsEveryOptionOfTheParserAndNoOther) {
+TEST(HelpText, ListsEveryOptionOfTheTableAndNoOther) {
   const std::set<std::string> help = options_in_help();
-  const std::set<std::string> parser = options_in_parser();
-  // Both readings found what they look for: a change of layout fails here, not silently.
+  const std::set<std::string> table = options_in_table();
+  // The help was read as it is laid out: a change of layout fails here, not silently.
   ASSERT_GE(help.size(), 10u) << usage_text();
-  ASSERT_GE(parser.size(), 10u);
-  for (const std::string& name : parser) {
-    EXPECT_TRUE(help.count(name)) << name << " is parsed but not in the manual page's options";
+  for (const std::string& name : table) {
+    EXPECT_TRUE(help.count(name)) << name << " is in the table but not in the help";
   }
   for (const std::string& name : help) {
-    EXPECT_TRUE(parser.count(name)) << name << " is in the manual page but not parsed";
+    EXPECT_TRUE(table.count(name)) << name << " is in the help but not in the table";
+  }
+}
+
+// The manual page's OPTIONS and the table, both ways: an entry for each form of each option,
+// and no entry for anything else, so that an option added to one shows in the other.
+TEST(HelpText, TheManualHasAnEntryForEachFormOfTheTableAndNoOther) {
+  std::set<std::string> forms;
+  for (const OptionRow& row : kOptionTable) {
+    for (const OptionForm& form : row.forms) {
+      if (!form.places.empty()) forms.insert(option_tag(row, form));
+    }
+  }
+  std::set<std::string> entries;
+  for (const ManualEntry& entry : manual_option_entries()) {
+    EXPECT_TRUE(entries.emplace(entry.tag).second) << entry.tag << " is in the manual twice";
+  }
+  for (const std::string& form : forms) {
+    EXPECT_TRUE(entries.count(form)) << form << " is in the table but has no manual entry";
+  }
+  for (const std::string& entry : entries) {
+    EXPECT_TRUE(forms.count(entry)) << entry << " is in the manual but not in the table";
+  }
+}
+
+// The manual's text states each range and default as the table has them.
+TEST(HelpText, TheManualStatesTheTablesRangesAndDefaults) {
+  for (const OptionRow& row : kOptionTable) {
+    std::string said;
+    for (const ManualEntry& entry : manual_option_entries()) {
+      const std::string tag(entry.tag);
+      if (tag == row.name || tag.rfind(std::string(row.name) + " ", 0) == 0 ||
+          tag.rfind(std::string(row.name) + ",", 0) == 0) {
+        said += tag + " " + std::string(entry.text) + "\n";
+      }
+    }
+    ASSERT_FALSE(said.empty()) << row.name;
+    const std::string range = range_text(row);
+    if (!range.empty()) {
+      EXPECT_NE(said.find(range), std::string::npos) << row.name << ": " << range;
+    }
+    if (!row.default_value.empty()) {
+      EXPECT_NE(said.find(row.default_value), std::string::npos) << row.name;
+    }
+  }
+}
+
+// The table is the one place in the program's sources that spells an option's name: every other
+// line that names an option takes the name from it.
+TEST(HelpText, EachOptionsNameIsWrittenOnceInTheSources) {
+  namespace fs = std::filesystem;
+  const fs::path table = fs::path(KELMORI_SOURCE_DIR) / "src/host/command_line/option_table.h";
+  for (const auto& file : fs::recursive_directory_iterator(fs::path(KELMORI_SOURCE_DIR) / "src")) {
+    if (!file.is_regular_file() || file.path() == table) continue;
+    // The code without its comments, which may quote a name.
+    std::ifstream source(file.path());
+    std::string text;
+    for (std::string line; std::getline(source, line);)
+      text += line.substr(0, line.find("//")) + "\n";
+    for (const OptionRow& row : kOptionTable) {
+      // As the start of a string: "--fps" or "--fps max", not "--fpsx" nor a comment's --fps.
+      const std::string quoted = "\"" + std::string(row.name);
+      for (std::size_t at = text.find(quoted); at != std::string::npos;
+           at = text.find(quoted, at + 1)) {
+        const char after = at + quoted.size() < text.size() ? text[at + quoted.size()] : ' ';
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(after)) || after == '-')
+            << file.path() << " spells " << row.name << " rather than taking it from the table";
+      }
+    }
   }
 }
 

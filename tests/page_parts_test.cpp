@@ -83,9 +83,9 @@ TEST(PageSettings, AtMostFiveLinesThenHowManyMore) {
   const std::vector<std::string> lines = notice_lines(many);
   ASSERT_EQ(lines.size(), kNoticeLines + 1);
   EXPECT_EQ(lines[0],
-            "unknown parameter 'p0' ignored (the page knows fps, mute, volume, speaker and t)");
+            "unknown parameter 'p0' ignored (the page knows t, fps, speaker, volume and mute)");
   EXPECT_EQ(lines[4],
-            "unknown parameter 'p4' ignored (the page knows fps, mute, volume, speaker and t)");
+            "unknown parameter 'p4' ignored (the page knows t, fps, speaker, volume and mute)");
   EXPECT_EQ(lines[5], "and 1496 more");  // 1495 parameters and the moment
   EXPECT_EQ(notice_lines(read_page_settings("a&b&c&d&e")).size(), 5u);
 }
@@ -102,7 +102,7 @@ TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
       "fps=0: fps needs a whole number from 1 to 1000, or max, not '0'; the default is used",
       "volume=loud: volume needs a whole number from 0 to 100, not 'loud'; the default is used",
       "mute takes no value or 1 or 0, not 'maybe': the sound stays on",
-      "unknown parameter 'zoom' ignored (the page knows fps, mute, volume, speaker and t)",
+      "unknown parameter 'zoom' ignored (the page knows t, fps, speaker, volume and mute)",
       "speaker=<b> x: speaker needs small or raw, not '<b> x'; the default is used",
   };
   EXPECT_EQ(bad.notices, expected);
@@ -154,7 +154,7 @@ TEST(PageSettings, NonAsciiShowsAsItself) {
     ASSERT_EQ(settings.notices.size(), 1u) << c.name;
     EXPECT_EQ(settings.notices[0],
               std::string("unknown parameter '") + c.shown +
-                  "' ignored (the page knows fps, mute, volume, speaker and t)")
+                  "' ignored (the page knows t, fps, speaker, volume and mute)")
         << c.name;
   }
   // 24 characters of two bytes each, then "...".

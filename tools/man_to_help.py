@@ -3,14 +3,13 @@
 """Makes the text of --help from the manual page's source, so that the two cannot drift.
 
 The help is the manual page's NAME, SYNOPSIS, OPTIONS, KEYS and EXIT STATUS sections as plain
-text at 80 columns; the longer sections stay in the manual page alone. The output is a C++
-raw string literal for the program to include.
+text at 80 columns; the longer sections stay in the manual page alone. The output is C++ for
+the program to include (src/host/command_line/help_text.cpp): the text before the options,
+each entry of OPTIONS as its tag ("--at T", "--quiet, -q") and its text, not yet wrapped, and
+the text after the options. The program lists the entries in the order of its table of
+options and wraps them, and a test holds the entries and the table to each other.
 
-  man_to_help.py MANUAL OUTPUT [--entries TAG...]
-
-With --entries it writes only the options' entries with those tags, each exactly as the manual
-page has it ("--at T", "--quiet, -q"), for a program that takes a few of the options and says
-the rest itself.
+  man_to_help.py MANUAL OUTPUT
 """
 import re
 import sys
@@ -116,48 +115,59 @@ def tagged_entries(paragraphs):
     return "\n".join(out)
 
 
-def entries_text(sections, tags):
-    options = [p for p in sections["OPTIONS"] if p.tagged and p.tag in tags]
-    missing = set(tags) - {p.tag for p in options}
-    if missing:
-        sys.exit("man_to_help: no such option in the manual page: " + ", ".join(sorted(missing)))
-    return tagged_entries(options) + "\n"
+def c_string(text):
+    """A C++ string literal of the text, a space the text is not broken at as \\037."""
+    escaped = (text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+               .replace(NO_BREAK, "\\037"))
+    if any(ord(c) < 32 or ord(c) == 127 for c in escaped):
+        sys.exit(f"man_to_help: a control character in {text!r}")
+    return '"' + escaped + '"'
 
 
-def help_text(sections):
-    options = sections["OPTIONS"]
+def help_parts(sections):
+    """The help before the options' entries, the entries as (tag, text), and the help after."""
     name = sections["NAME"][0].text()
     program, _, summary = name.partition(" - ")
-    blocks = []
     usage = [p.text() for p in sections["SYNOPSIS"]]
-    blocks.append("\n".join(wrap(line, " " * 15, "Usage: " if i == 0 else " " * 7)
-                            for i, line in enumerate(usage)))
-    blocks.append(wrap(summary[:1].upper() + summary[1:] + "."))
-    blocks.append("Options:\n" + tagged_entries(options))
-    blocks.append("Keys:\n" + "\n\n".join(wrap(p.text(), "  ") for p in sections["KEYS"]))
-    blocks.append("Exit status:\n" + tagged_entries(sections["EXIT STATUS"]))
+    head = [
+        "\n".join(wrap(line, " " * 15, "Usage: " if i == 0 else " " * 7)
+                  for i, line in enumerate(usage)),
+        wrap(summary[:1].upper() + summary[1:] + "."),
+        "Options:\n",
+    ]
+    entries = []
+    for paragraph in sections["OPTIONS"]:
+        if not paragraph.tagged:
+            sys.exit("man_to_help: OPTIONS holds text outside an entry: " + paragraph.text())
+        entries.append((paragraph.tag.replace(NO_BREAK, " "), paragraph.text()))
+    tail = [
+        "",
+        "Keys:\n" + "\n\n".join(wrap(p.text(), "  ") for p in sections["KEYS"]),
+        "Exit status:\n" + tagged_entries(sections["EXIT STATUS"]),
+    ]
     if any(section not in SHOWN_SECTIONS for section in sections):
-        blocks.append(f"The manual page, man {program}, says more.")
-    return "\n\n".join(blocks) + "\n"
+        tail.append(f"The manual page, man {program}, says more.")
+    return "\n\n".join(head), entries, "\n\n".join(tail) + "\n"
 
 
 def main():
-    if len(sys.argv) < 3 or (len(sys.argv) > 3 and sys.argv[3] != "--entries"):
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    manual_path, output_path, tags = sys.argv[1], sys.argv[2], sys.argv[4:]
+    manual_path, output_path = sys.argv[1], sys.argv[2]
     with open(manual_path, encoding="utf-8") as manual:
         sections = read_sections(manual)
-    text = entries_text(sections, tags) if len(sys.argv) > 3 else help_text(sections)
-    too_wide = [line for line in text.splitlines() if len(line) > WIDTH]
+    head, entries, tail = help_parts(sections)
+    too_wide = [line for line in (head + tail).splitlines() if len(line) > WIDTH]
     if too_wide:
         sys.exit("man_to_help: lines wider than %d columns:\n%s" % (WIDTH, "\n".join(too_wide)))
-    if ")help\"" in text:
-        sys.exit("man_to_help: the text holds the literal's closing )help\"")
-    literal = ("// Made from " + manual_path.rsplit("/", 1)[-1] +
-               " by tools/man_to_help.py when the program is configured: edit the manual"
-               " page.\nR\"help(" + text + ")help\"\n")
+    lines = ["// Made from " + manual_path.rsplit("/", 1)[-1] +
+             " by tools/man_to_help.py when the program is configured: edit the manual page.",
+             "constexpr std::string_view kManualHead = " + c_string(head) + ";",
+             "constexpr ManualEntry kManualOptions[] = {"]
+    lines += ["    {%s, %s}," % (c_string(tag), c_string(text)) for tag, text in entries]
+    lines += ["};", "constexpr std::string_view kManualTail = " + c_string(tail) + ";", ""]
     with open(output_path, "w", encoding="utf-8") as output:
-        output.write(literal)
+        output.write("\n".join(lines))
 
 
 if __name__ == "__main__":

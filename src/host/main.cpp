@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line/help_text.h"
 #include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
 #include "host/command_line/record_target.h"

@@ -417,7 +417,7 @@ test('after the end a seek key starts the demo from where it asks, another key f
 });
 
 const notices = page => page.$$eval('#notices li', items => items.map(item => item.textContent));
-const known = '(the page knows fps, mute, volume, speaker and t)';
+const known = '(the page knows t, fps, speaker, volume and mute)';
 
 test('the address: one line per problem, five at most, each shown as text as it was written', async t => {
   const { page, problems, close } = await openPage(browser.browser);

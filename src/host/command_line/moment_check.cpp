@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/command_line/option_table.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -66,19 +67,21 @@ std::optional<DemoTimeline> check_moments(Options& options,
   const std::int64_t length = timeline.length;
   // A picture and a start need a frame to show, before the end; a recording may end with it.
   if (options.at && *options.at >= length) {
-    throw_outside_the_run("--at", "from 0 to ", length - 1, length, seconds_text(*options.at));
+    throw_outside_the_run(option_name(Option::At), "from 0 to ", length - 1, length,
+                          seconds_text(*options.at));
   }
   if (options.to && *options.to > length) {
-    throw_outside_the_run("--to", "up to ", length, length, seconds_text(*options.to));
+    throw_outside_the_run(option_name(Option::To), "up to ", length, length,
+                          seconds_text(*options.to));
   }
   if (!options.from_text) return timeline;
   const std::string& text = *options.from_text;
   const std::optional<std::int64_t> counts = parse_seconds(text);
   if (!counts || *counts >= length)
-    throw_outside_the_run("--from", "from 0 to ", length - 1, length, text);
+    throw_outside_the_run(option_name(Option::From), "from 0 to ", length - 1, length, text);
   if (options.to && *counts >= *options.to) {
-    throw std::invalid_argument("--from " + text + " needs a moment before --to " +
-                                seconds_text(*options.to));
+    throw std::invalid_argument(option_name(Option::From) + " " + text + " needs a moment before " +
+                                option_name(Option::To) + " " + seconds_text(*options.to));
   }
   options.from = *counts;
   return timeline;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "host/command_line/option_table.h"
 #include "host/command_line/record_target.h"
 #include "host/command_line/video_size_check.h"
 #include "runtime/timing.h"
@@ -17,135 +18,82 @@ namespace {
   throw std::invalid_argument(message);
 }
 
-int parse_int(const std::string& text, int low, int high, const std::string& option) {
-  std::size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
+// An option as given, and the form its value took.
+struct Given {
+  const OptionRow* row;
+  const OptionForm* form;
+};
+
+// Where a run of these options plays or what it records: the window (or, where no window
+// opens, the terminal), the terminal, or the target of --record.
+Places run_places(const Options& options) {
+  if (!options.record) {
+    return options.terminal ? Places(Place::Terminal) : Places(Place::Window) | Place::Terminal;
   }
-  if (used == 0 || used != text.size() || value < low || value > high) {
-    bad(option + " needs a whole number from " + std::to_string(low) + " to " +
-        std::to_string(high) + ", not '" + text + "'");
+  switch (record_target(*options.record)) {
+    case RecordTarget::Folder:
+      return Place::Folder;
+    case RecordTarget::Mp4:
+      return Place::Mp4;
+    case RecordTarget::Matroska:
+      return Place::Matroska;
+    case RecordTarget::WebM:
+      return Place::WebM;
+    case RecordTarget::Avi:
+      return Place::Avi;
+    case RecordTarget::Gif:
+      return Place::Gif;
+    case RecordTarget::Picture:
+      return Place::Picture;
+    case RecordTarget::Stream:
+      return Place::Stream;
   }
-  return value;
+  return {};
 }
 
-std::int64_t parse_time_of_day(const std::string& text) {
-  int h = 0, m = 0, s = 0;
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &extra) != 3 || text.size() != 8 ||
-      h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0) {
-    bad("--start-time needs a time of day as HH:MM:SS, not '" + text + "'");
+// "--record FILE.png": the forms of --record that `places` take.
+std::string record_forms(Places places) {
+  std::vector<std::string> forms;
+  for (const OptionForm& form : option_row(Option::Record).forms) {
+    if (!(form.places & places).empty()) forms.emplace_back(form.value);
   }
-  return (h * 60 + m) * 60 + s;
+  return option_name(Option::Record) + " " + listed(forms, "or");
 }
 
-// "WxH" at 4:3, from 160x120 to 3840x2880.
-PictureSize parse_size(const std::string& text) {
-  int width = 0, height = 0;
-  char extra = 0;
-  if (text.find_first_not_of("0123456789x") != std::string::npos ||
-      std::sscanf(text.c_str(), "%5dx%5d%c", &width, &height, &extra) != 2 ||
-      width * 3 != height * 4 || width < 160 || width > 3840) {
-    bad("--size needs a 4:3 size from 160x120 to 3840x2880 such as 1440x1080, not '" + text + "'");
-  }
-  return {width, height};
+// The line for an option given where none of its forms applies.
+std::string elsewhere(const OptionRow& row, Places run) {
+  if (row.elsewhere != nullptr) return row.elsewhere(run);
+  return std::string(row.name) + " goes with " + record_forms(row.places());
 }
 
-// "WxH" of any shape, from 160x120 to 7680x4320.
-PictureSize parse_window_size(const std::string& text) {
-  int width = 0, height = 0;
-  char extra = 0;
-  if (text.find_first_not_of("0123456789x") != std::string::npos ||
-      std::sscanf(text.c_str(), "%5dx%5d%c", &width, &height, &extra) != 2 || width < 160 ||
-      height < 120 || width > 7680 || height > 4320) {
-    bad("--window needs a size from 160x120 to 7680x4320 such as 1280x960, not '" + text + "'");
+// The options that only make sense together: each where it applies, in the order given.
+void check_combination(const Options& options, const std::vector<Given>& given) {
+  const Places run = run_places(options);
+  if (run == Places(Place::Picture) && !options.at) {
+    bad(record_forms(Place::Picture) + " needs " + option_name(Option::At) + " " +
+        std::string(option_row(Option::At).forms.front().value) +
+        ", the moment of the picture in seconds");
   }
-  return {width, height};
-}
-
-std::int64_t parse_moment(const std::string& text, const std::string& option) {
-  const std::optional<std::int64_t> counts = parse_seconds(text);
-  if (!counts || *counts > 86400 * kTimerHz) {
-    bad(option + " needs a virtual time in seconds such as 4.5, not '" + text + "'");
+  for (const Given& option : given) {
+    // --record names the run's place itself.
+    if (option.row->id == Option::Record) continue;
+    if ((option.form->places & run).empty() && !option.row->harmless_elsewhere) {
+      bad(elsewhere(*option.row, run));
+    }
   }
-  return *counts;
-}
-
-// The options that only make sense together.
-void check_combination(const Options& options) {
-  const RecordTarget target =
-      options.record ? record_target(*options.record) : RecordTarget::Folder;
-  if (target == RecordTarget::Picture && !options.at) {
-    bad("--record FILE.png needs --at T, the moment of the picture in seconds");
+  if (options.to && *options.to == 0) {
+    bad(option_name(Option::To) + " needs a moment after the start, such as 10");
   }
-  if (options.at && target != RecordTarget::Picture) bad("--at goes with --record FILE.png");
-  if (options.to && (!options.record || target == RecordTarget::Picture)) {
-    bad("--to goes with --record of a folder, a video, a capture or a GIF");
-  }
-  if (options.to && *options.to == 0) bad("--to needs a moment after the start, such as 10");
-  if (options.from_text && target == RecordTarget::Picture) {
-    bad("--from is for the window, the terminal or a recording of a folder, a video, a capture "
-        "or a GIF; a picture takes --at");
-  }
-  if (options.record &&
-      (options.fps_max || options.fullscreen || options.window || options.pixel_perfect)) {
-    bad("--fps max, --fullscreen, --window and --pixel-perfect are for playing the demo (the "
-        "last three in the window), not --record");
-  }
-  if (options.terminal && options.record)
-    bad("--terminal plays the demo; it does not go with --record");
-  if (options.record && (options.terminal_colours != TerminalColours::Detected ||
-                         options.terminal_output != TerminalOutput::Detected)) {
-    bad("--colors and --format are for playing in the terminal, not --record");
-  }
-  if (options.terminal && (options.fullscreen || options.window || options.pixel_perfect)) {
-    bad("--fullscreen, --window and --pixel-perfect are for the window, not --terminal");
-  }
-  const bool native_pixels = target == RecordTarget::Folder || target == RecordTarget::Avi ||
-                             target == RecordTarget::Stream;
-  if (options.size && !(options.record && !native_pixels)) {
-    const std::string takers = "--size goes with --record FILE.mp4, .mkv, .webm, .gif or .png";
-    if (!options.record) bad(takers + "; the window's size is --window");
-    bad(takers +
-        (target == RecordTarget::Avi      ? "; an .avi"
-         : target == RecordTarget::Stream ? "; the stream on standard output"
-                                          : "; a folder") +
-        " keeps the native pixels");
-  }
-  if (options.record && is_video(target) && !native_pixels && target != RecordTarget::Gif) {
+  if (!(run & kVideoFiles).empty()) {
+    const RecordTarget target = record_target(*options.record);
     check_video_size(target, options.size.value_or(kDefaultVideoSize), options.size.has_value(),
                      options.fps);
   }
 }
 
-TerminalColours parse_colours(const std::string& text) {
-  if (text == "full") return TerminalColours::Full;
-  if (text == "256") return TerminalColours::Colours256;
-  if (text == "16") return TerminalColours::Colours16;
-  if (text == "2") return TerminalColours::Two;
-  bad("--colors needs full, 256, 16 or 2, not '" + text + "'");
-}
-
-TerminalOutput parse_output(const std::string& text) {
-  if (text == "symbols") return TerminalOutput::Symbols;
-  if (text == "sixels" || text == "sixel") return TerminalOutput::Sixels;
-  if (text == "kitty") return TerminalOutput::Kitty;
-  bad("--format needs symbols, sixels or kitty, not '" + text + "'");
-}
-
-Speaker parse_speaker(const std::string& text) {
-  if (text == "small") return Speaker::Small;
-  if (text == "raw") return Speaker::Raw;
-  bad("--speaker needs small or raw, not '" + text + "'");
-}
-
 [[noreturn]] void bad_key(const std::string& item) {
-  bad("--keys needs items like 4.5:break or 2:space (keys: break, pause, space, enter or a "
-      "letter), not '" +
-      item + "'");
+  const OptionRow& keys = option_row(Option::Keys);
+  bad(std::string(keys.name) + " needs " + value_needs(keys) + ", not '" + item + "'");
 }
 
 ScriptedKey parse_key(const std::string& item) {
@@ -201,67 +149,22 @@ std::vector<ScriptedKey> parse_key_script(const std::string& text) {
 
 Options parse_options(const std::vector<std::string>& arguments) {
   Options options;
-  bool for_recorder_only = false;  // an option that means something on virtual time only
+  std::vector<Given> given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const auto value = [&]() -> const std::string& {
+    const OptionRow* row = find_option(argument);
+    if (row == nullptr) bad("unknown option '" + argument + "' (see --help)");
+    std::string value;
+    if (row->kind != OptionKind::Flag) {
       if (i + 1 >= arguments.size()) bad(argument + " needs a value (see --help)");
-      return arguments[++i];
-    };
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--record") {
-      options.record = value();
-      if (options.record->empty()) bad("--record needs a folder or a file name");
-    } else if (argument == "--size") {
-      options.size = parse_size(value());
-    } else if (argument == "--at") {
-      options.at = parse_moment(value(), "--at");
-    } else if (argument == "--from") {
-      options.from_text = value();
-    } else if (argument == "--to") {
-      options.to = parse_moment(value(), "--to");
-    } else if (argument == "--quiet" || argument == "-q") {
-      options.quiet = true;
-    } else if (argument == "--fps") {
-      const std::string& fps = value();
-      options.fps_max = fps == "max";
-      if (!options.fps_max) options.fps = parse_int(fps, 1, 1000, "--fps");
-      options.fps_given = true;
-    } else if (argument == "--terminal") {
-      options.terminal = true;
-    } else if (argument == "--colors") {
-      options.terminal_colours = parse_colours(value());
-    } else if (argument == "--format") {
-      options.terminal_output = parse_output(value());
-    } else if (argument == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (argument == "--window") {
-      options.window = parse_window_size(value());
-    } else if (argument == "--pixel-perfect") {
-      options.pixel_perfect = true;
-    } else if (argument == "--start-time") {
-      options.start_seconds = parse_time_of_day(value());
-      for_recorder_only = true;
-    } else if (argument == "--keys") {
-      options.keys = parse_key_script(value());
-      for_recorder_only = true;
-    } else if (argument == "--speaker") {
-      options.speaker = parse_speaker(value());
-    } else if (argument == "--volume") {
-      options.volume = parse_int(value(), 0, 100, "--volume");
-    } else if (argument == "--mute") {
-      options.mute = true;
-    } else {
-      bad("unknown option '" + argument + "' (see --help)");
+      value = arguments[++i];
     }
+    row->fill(options, *row, value);
+    given.push_back({row, &form_given(*row, value)});
   }
-  if (for_recorder_only && !options.record && !options.help && !options.version) {
-    bad("--start-time and --keys go with --record; the window follows the real clock and keys");
-  }
-  check_combination(options);
+  // The help and the version are shown whatever else is asked for.
+  if (options.help || options.version) return options;
+  check_combination(options, given);
   if (options.record && record_target(*options.record) == RecordTarget::Gif && !options.fps_given) {
     options.fps = 50;  // the most a GIF holds: see gif_timing.h
   }
@@ -270,13 +173,6 @@ Options parse_options(const std::vector<std::string>& arguments) {
 
 ToneSettings Options::tone() const {
   return {.speaker = speaker, .volume = mute ? 0 : volume};
-}
-
-// Made from the manual page when the build is configured (tools/man_to_help.py).
-std::string usage_text() {
-  return
-#include "usage_text.inc"
-      ;
 }
 
 }  // namespace kelmori

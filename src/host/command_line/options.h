@@ -58,9 +58,6 @@ Options parse_options(const std::vector<std::string>& arguments);
 // to a year.
 std::optional<std::int64_t> parse_seconds(const std::string& text);
 
-// The text of --help.
-std::string usage_text();
-
 // Parses "T:KEY,T:KEY": keys at virtual times in seconds, KEY being break, pause, space,
 // enter or a single letter or digit.
 std::vector<ScriptedKey> parse_key_script(const std::string& text);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/command_line/option_table.h"
+
 namespace kelmori {
 
 RecordTarget record_target(const std::string& name) {
@@ -27,10 +29,10 @@ RecordTarget record_target(const std::string& name) {
   // not silently taken for a folder.
   std::error_code error;
   if (fs::is_directory(name, error)) return RecordTarget::Folder;
-  throw std::invalid_argument(
-      "--record writes a folder (a name without an extension, or ending "
-      "in /), .mp4, .mkv, .webm, .avi, .gif, .png or - (a stream on standard output), not '" +
-      name + "'");
+  throw std::invalid_argument(option_name(Option::Record) +
+                              " writes a folder (a name without an extension, or ending in /), "
+                              ".mp4, .mkv, .webm, .avi, .gif, .png or - (a stream on " +
+                              std::string(kStandardOutputText) + "), not '" + name + "'");
 }
 
 }  // namespace kelmori

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/command_line/option_table.h"
+
 namespace kelmori {
 namespace {
 
@@ -32,8 +34,9 @@ bool is_h264(RecordTarget target) {
 }  // namespace
 
 PictureSize largest_h264_size(int fps) {
-  PictureSize size{3840, 2880};
-  while (size.width > 160 && !fits_level_5_2(size, fps)) {
+  const OptionRow& sizes = option_row(Option::Size);
+  PictureSize size = sizes.largest;
+  while (size.width > sizes.smallest.width && !fits_level_5_2(size, fps)) {
     size.width -= 8;
     size.height = size.width * 3 / 4;
   }
@@ -43,7 +46,7 @@ PictureSize largest_h264_size(int fps) {
 void check_video_size(RecordTarget target, PictureSize size, bool size_given, int fps) {
   const bool yuv = target == RecordTarget::WebM || is_h264(target);
   if (yuv && size.width % 8 != 0) {
-    bad("--size " + size_text(size) +
+    bad(option_name(Option::Size) + " " + size_text(size) +
         " makes odd sides in a video: its width needs to be a multiple of 8, such as 960x720");
   }
   if (!is_h264(target) || fits_level_5_2(size, fps)) return;
@@ -53,11 +56,12 @@ void check_video_size(RecordTarget target, PictureSize size, bool size_given, in
       " needs H.264 above level 5.2, which many players cannot decode: .mp4 "
       "and .mkv take at most ";
   if (size_given) {
-    bad("--size " + size_text(size) + " at " + rate + why + largest +
+    bad(option_name(Option::Size) + " " + size_text(size) + " at " + rate + why + largest +
         " at that rate, a .webm any size");
   }
-  bad("--fps " + std::to_string(fps) + " at the default size " + size_text(size) + why + "--size " +
-      largest + " at " + rate + ", a .webm any size");
+  bad(option_name(Option::Fps) + " " + std::to_string(fps) + " at the default size " +
+      size_text(size) + why + option_name(Option::Size) + " " + largest + " at " + rate +
+      ", a .webm any size");
 }
 
 }  // namespace kelmori

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line/help_text.h"
 #include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
 #include "host/command_line/record_target.h"
@@ -26,10 +27,10 @@ program's.
 
 Options, as for kelmori:
 )";
-// The manual page's entries for these options, made from it when the build is configured.
-constexpr const char* kOptions =
-#include "node_usage_options.inc"
-    ;
+// The options that apply to a folder or a picture, with the manual page's text for each.
+std::string options_text() {
+  return kelmori::options_help(kelmori::Places(kelmori::Place::Folder) | kelmori::Place::Picture);
+}
 
 // Video was refused with the options.
 int record(const kelmori::Options& options) {
@@ -47,7 +48,10 @@ int main(int argc, char** argv) {
   try {
     options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.help && !options.version && !options.record) {
-      throw std::invalid_argument("--record DIR or --record FILE.png is needed (see --help)");
+      const OptionRow& record = option_row(Option::Record);
+      throw std::invalid_argument(option_tag(record, form_at(record, Place::Folder)) + " or " +
+                                  option_tag(record, form_at(record, Place::Picture)) +
+                                  " is needed (see --help)");
     }
     if (options.record && is_video(record_target(*options.record))) {
       throw std::invalid_argument("no video here: record frames into a folder, or use kelmori");
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
-    std::fputs(kOptions, stdout);
+    std::fputs(options_text().c_str(), stdout);
     return 0;
   }
   if (options.version) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/command_line/option_table.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -14,8 +15,21 @@ namespace {
 constexpr std::size_t kQuoted = 24;
 constexpr char32_t kReplacement = 0xFFFD;
 
-// The page's parameters; one given twice counts the first time.
-constexpr std::array<std::string_view, 5> kParameters{"fps", "mute", "volume", "speaker", "t"};
+// The options the page takes, by their parameters' names, in the table's order.
+std::vector<const OptionRow*> page_options() {
+  std::vector<const OptionRow*> rows;
+  for (const OptionRow& row : kOptionTable) {
+    if (!row.page_name.empty()) rows.push_back(&row);
+  }
+  return rows;
+}
+
+// "fps, mute, volume, speaker and t".
+std::string page_names(const std::vector<const OptionRow*>& rows) {
+  std::vector<std::string> names;
+  for (const OptionRow* row : rows) names.emplace_back(row->page_name);
+  return listed(names);
+}
 
 // %XX escapes and '+' for a blank, as a browser writes a query.
 std::string decoded(std::string_view text) {
@@ -164,44 +178,60 @@ void add_notice(PageSettings& settings, std::string line) {
   }
 }
 
-// fps, volume and speaker, as the window's options of the same names take them; a value
-// they refuse leaves the default, with a line that says what the parameter needs.
-void apply_option(PageSettings& settings, const std::string& name, const std::string& value) {
-  Options& options = settings.options;
-  const std::optional<std::int64_t> number = whole_number(value);
-  const char* needs = nullptr;
-  if (name == "fps") {
-    if (value == "max") {
-      options.fps_max = options.fps_given = true;
-    } else if (number && *number >= 1 && *number <= 1000) {
-      options.fps = static_cast<int>(*number);
-      options.fps_given = true;
-    } else {
-      needs = "a whole number from 1 to 1000, or max";
-    }
-  } else if (name == "volume") {
-    if (number && *number <= 100) {
-      options.volume = static_cast<int>(*number);
-    } else {
-      needs = "a whole number from 0 to 100";
-    }
-  } else if (value == "small" || value == "raw") {
-    options.speaker = value == "small" ? Speaker::Small : Speaker::Raw;
-  } else {
-    needs = "small or raw";
-  }
-  if (needs == nullptr) return;
+// What a refused value of a number or a word leaves: the default, and a line that says what
+// the parameter needs.
+void refuse(PageSettings& settings, const OptionRow& row, const std::string& value,
+            const std::string& needs) {
+  const std::string name(row.page_name);
   add_notice(settings, name + "=" + quoted(value) + ": " + name + " needs " + needs + ", not '" +
                            quoted(value) + "'; the default is used");
+}
+
+// A parameter's value, checked as the address's numbers and words are, then taken as the
+// window's option of the same meaning takes it.
+void apply_option(PageSettings& settings, const OptionRow& row, const std::string& value) {
+  Options& options = settings.options;
+  switch (row.kind) {
+    case OptionKind::Flag: {
+      bool on = false;
+      if (!flag_value(value, on)) {
+        add_notice(settings, std::string(row.page_name) + " takes no value or 1 or 0, not '" +
+                                 quoted(value) + "': " + std::string(row.page_keeps));
+      } else if (on) {
+        row.fill(options, row, value);
+      }
+      return;
+    }
+    case OptionKind::Whole: {
+      const std::optional<std::int64_t> number = whole_number(value);
+      if ((!row.choices.empty() && value == row.choices) ||
+          (number && *number >= row.least && *number <= row.most)) {
+        row.fill(options, row, value);
+      } else {
+        refuse(settings, row, value,
+               value_needs(row) + (row.choices.empty() ? "" : ", or " + std::string(row.choices)));
+      }
+      return;
+    }
+    default:
+      // A moment is checked against the run, once its length is known.
+      try {
+        row.fill(options, row, value);
+      } catch (const std::invalid_argument&) {
+        refuse(settings, row, value, value_needs(row));
+      }
+      return;
+  }
 }
 
 }  // namespace
 
 PageSettings read_page_settings(std::string_view query) {
   PageSettings settings;
+  const std::vector<const OptionRow*> rows = page_options();
   // How often each parameter came, and its first value.
-  std::array<int, kParameters.size()> seen{};
-  std::array<std::string, kParameters.size()> first;
+  std::vector<int> seen(rows.size());
+  std::vector<std::string> first(rows.size());
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   while (!query.empty()) {
     const std::size_t end = std::min(query.find('&'), query.size());
@@ -213,13 +243,14 @@ PageSettings read_page_settings(std::string_view query) {
     const std::string value =
         equals == std::string_view::npos ? "" : decoded(item.substr(equals + 1));
 
-    const auto known = std::find(kParameters.begin(), kParameters.end(), name);
-    if (known == kParameters.end()) {
-      add_notice(settings, "unknown parameter '" + quoted(name) +
-                               "' ignored (the page knows fps, mute, volume, speaker and t)");
+    const auto known = std::find_if(rows.begin(), rows.end(),
+                                    [&](const OptionRow* row) { return row->page_name == name; });
+    if (known == rows.end()) {
+      add_notice(settings, "unknown parameter '" + quoted(name) + "' ignored (the page knows " +
+                               page_names(rows) + ")");
       continue;
     }
-    const auto index = static_cast<std::size_t>(known - kParameters.begin());
+    const auto index = static_cast<std::size_t>(known - rows.begin());
     if (++seen[index] > 1) {
       // One line for the parameter, however often it comes again.
       if (seen[index] == 2) {
@@ -229,20 +260,7 @@ PageSettings read_page_settings(std::string_view query) {
       continue;
     }
     first[index] = value;
-
-    if (name == "mute") {
-      bool on = false;
-      if (flag_value(value, on)) {
-        settings.options.mute = on;
-      } else {
-        add_notice(settings, "mute takes no value or 1 or 0, not '" + quoted(value) +
-                                 "': the sound stays on");
-      }
-    } else if (name == "t") {
-      settings.options.from_text = value;
-    } else {
-      apply_option(settings, name, value);
-    }
+    apply_option(settings, **known, value);
   }
   return settings;
 }
@@ -258,8 +276,9 @@ void resolve_page_moment(PageSettings& settings, std::int64_t length) {
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(length) / kTimerHz);
-  add_notice(settings, "t=" + quoted(text) +
-                           ": t needs a moment in seconds from 0 to before the end of the run, "
+  const std::string name(option_row(Option::From).page_name);
+  add_notice(settings, name + "=" + quoted(text) + ": " + name +
+                           " needs a moment in seconds from 0 to before the end of the run, "
                            "which lasts " +
                            seconds + " s when started at this time of day, not '" + quoted(text) +
                            "'; the start is used");

@@ -10,9 +10,10 @@
 
 namespace kelmori {
 
-// What the page's address asks for: `?fps=N` (1 to 1000) or `?fps=max`, `?mute`,
-// `?volume=N` (0 to 100), `?speaker=small|raw`, as the window's options, and `?t=T`, the
-// moment in seconds the demo starts from, as --from. Every number is written in decimal
+// What the page's address asks for: the options of the table that have a page name
+// (option_table.h), such as `?fps=N` or `?fps=max`, `?mute`, `?volume=N`, `?speaker=small|raw`,
+// each taking what the window's option of the same meaning takes, and `?t=T`, the moment in
+// seconds the demo starts from, as --from. Every number is written in decimal
 // digits, with a decimal point where a fraction is allowed (t only): no sign, blank, exponent
 // or hexadecimal. A parameter given more than once counts the first time.
 struct PageSettings {
