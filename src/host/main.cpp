@@ -10,6 +10,7 @@
 
 #include "host/command_line/help_text.h"
 #include "host/command_line/moment_check.h"
+#include "host/command_line/option_table.h"
 #include "host/command_line/options.h"
 #include "host/command_line/record_target.h"
 #include "host/recorders/folder/folder_recorder.h"
@@ -63,9 +64,11 @@ int main(int argc, char** argv) {
     // A stream of pictures and sound is no text: on a terminal it is a mistake.
     if (options.record && record_target(*options.record) == RecordTarget::Stream &&
         isatty(STDOUT_FILENO)) {
-      throw std::invalid_argument(
-          "--record - writes a Matroska stream to standard output, which is a terminal; "
-          "send it into a pipe or a file (kelmori --record - | ffplay -)");
+      const std::string stream = option_name(Option::Record) + " " + kStandardOutputName;
+      throw std::invalid_argument(stream +
+                                  " writes a Matroska stream to standard output, which is a "
+                                  "terminal; send it into a pipe or a file (kelmori " +
+                                  stream + " | ffplay -)");
     }
     if (!options.help && !options.version) {
       const bool real_time = !options.record;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "host/command_line/record_target.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -187,6 +188,8 @@ std::string_view place_name(Place place) {
       return "webm";
     case Place::Avi:
       return "avi";
+    case Place::Stream:
+      return "stream";
     case Place::Gif:
       return "gif";
     case Place::Picture:
@@ -224,7 +227,11 @@ std::string size_elsewhere(Places run) {
                              option_name(Option::Record) + " FILE.mp4, .mkv, .webm, .gif or .png";
   if ((run & kRecording).empty())
     return takers + "; the window's size is " + option_name(Option::Window);
-  return takers + (run.has(Place::Avi) ? "; an .avi" : "; a folder") + " keeps the native pixels";
+  const std::string keeper = run.has(Place::Avi) ? "an .avi"
+                             : run.has(Place::Stream)
+                                 ? "the stream on " + std::string(kStandardOutputText)
+                                 : "a folder";
+  return takers + "; " + keeper + " keeps the native pixels";
 }
 
 }  // namespace option_lines

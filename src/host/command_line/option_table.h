@@ -18,7 +18,7 @@ namespace kelmori {
 
 // Where an option can apply: the ways of playing, and each kind of recording (as
 // record_target() tells them apart).
-enum class Place { Window, Terminal, Page, Folder, Mp4, Matroska, WebM, Avi, Gif, Picture };
+enum class Place { Window, Terminal, Page, Folder, Mp4, Matroska, WebM, Avi, Stream, Gif, Picture };
 
 // A set of places.
 class Places {
@@ -46,13 +46,15 @@ constexpr Places operator|(Place a, Places b) {
 
 inline constexpr Places kPlaying = Places(Place::Window) | Place::Terminal | Place::Page;
 inline constexpr Places kVideoFiles = Places(Place::Mp4) | Place::Matroska | Place::WebM;
+// The lossless capture, in a file or as a stream on standard output.
+inline constexpr Places kCaptures = Places(Place::Avi) | Place::Stream;
 inline constexpr Places kRecording =
-    kVideoFiles | Place::Folder | Place::Avi | Place::Gif | Place::Picture;
+    kVideoFiles | kCaptures | Place::Folder | Place::Gif | Place::Picture;
 inline constexpr Places kEverywhere = kPlaying | kRecording;
 // Where the program's command line runs: all but the page.
 inline constexpr Places kCommandLine = Places(Place::Window) | Place::Terminal | kRecording;
 // Where there is sound: a GIF and a picture have none.
-inline constexpr Places kWithSound = kPlaying | Place::Folder | kVideoFiles | Place::Avi;
+inline constexpr Places kWithSound = kPlaying | Place::Folder | kVideoFiles | kCaptures;
 
 // How an option's value is read.
 enum class OptionKind {
@@ -97,7 +99,7 @@ struct OptionForm {
   Places places = {};
 };
 
-inline constexpr std::size_t kMostForms = 5;
+inline constexpr std::size_t kMostForms = 6;
 
 struct OptionRow {
   Option id = {};
@@ -161,9 +163,9 @@ std::string range_text(const OptionRow& row);
 std::string listed(const std::vector<std::string>& items, std::string_view last = "and");
 // Where a place is written: "window", "mp4", ...
 std::string_view place_name(Place place);
-inline constexpr std::array kPlaces{Place::Window, Place::Terminal, Place::Page, Place::Folder,
-                                    Place::Mp4,    Place::Matroska, Place::WebM, Place::Avi,
-                                    Place::Gif,    Place::Picture};
+inline constexpr std::array kPlaces{Place::Window, Place::Terminal, Place::Page,   Place::Folder,
+                                    Place::Mp4,    Place::Matroska, Place::WebM,   Place::Avi,
+                                    Place::Stream, Place::Gif,      Place::Picture};
 
 namespace option_lines {
 // The lines shared by a few options that go elsewhere together.
@@ -181,6 +183,7 @@ inline constexpr std::array kOptionTable{
         .forms = {{{"DIR", Place::Folder},
                    {"FILE.mp4", kVideoFiles},
                    {"FILE.avi", Place::Avi},
+                   {"-", Place::Stream},
                    {"FILE.gif", Place::Gif},
                    {"FILE.png", Place::Picture}}},
         .field = "record",
@@ -205,7 +208,7 @@ inline constexpr std::array kOptionTable{
         .id = Option::To,
         .name = "--to",
         .kind = OptionKind::Moment,
-        .forms = {{{"T", Place::Folder | kVideoFiles | Place::Avi | Place::Gif}}},
+        .forms = {{{"T", Place::Folder | kVideoFiles | kCaptures | Place::Gif}}},
         .field = "to",
         .fill = [](Options& o, const OptionRow& row,
                    const std::string& value) { o.to = moment_value(row, value); },
@@ -219,7 +222,7 @@ inline constexpr std::array kOptionTable{
         .id = Option::From,
         .name = "--from",
         .kind = OptionKind::Moment,
-        .forms = {{{"T", kPlaying | Place::Folder | kVideoFiles | Place::Avi | Place::Gif}}},
+        .forms = {{{"T", kPlaying | Place::Folder | kVideoFiles | kCaptures | Place::Gif}}},
         .field = "from_text",
         .page_name = "t",
         // Checked against the run, which the other options describe (moment_check.h).
