@@ -31,6 +31,40 @@ bool shows_nothing(const char* driver) {
          std::strcmp(driver, "dummy") == 0;
 }
 
+// The display servers the environment names, as a user would find them in it: "the display :1",
+// "the Wayland display wayland-0", or both.
+std::string named_displays() {
+  std::string names;
+  if (is_set("DISPLAY")) names = std::string("the display ") + std::getenv("DISPLAY");
+  if (is_set("WAYLAND_DISPLAY")) {
+    if (!names.empty()) names += " and ";
+    names += std::string("the Wayland display ") + std::getenv("WAYLAND_DISPLAY");
+  }
+  return names;
+}
+
+// Why SDL_Init failed: the driver SDL_VIDEODRIVER chose could not start, or the display the
+// environment names could not be opened (no server there, or one that does not let us in).
+std::string init_failure(const std::string& sdl_said) {
+  if (is_set("SDL_VIDEODRIVER")) {
+    return std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") + ": " + sdl_said;
+  }
+  const std::string names = named_displays();
+  return names.empty() ? sdl_said : names + " could not be opened";
+}
+
+// Why SDL took a driver that shows nothing: SDL_VIDEODRIVER chose it, or SDL fell back to it
+// because the display the environment names could not be opened.
+std::string no_window_driver(const char* driver) {
+  const std::string name = driver != nullptr ? driver : "none";
+  if (is_set("SDL_VIDEODRIVER")) {
+    return "SDL_VIDEODRIVER=" + name + " shows no window";
+  }
+  const std::string names = named_displays();
+  return names.empty() ? "no display: SDL's video driver is " + name
+                       : names + " could not be opened";
+}
+
 WindowSettings window_settings(const Options& options) {
   return {.fullscreen = options.fullscreen,
           .size = options.window
@@ -188,15 +222,14 @@ int play_in_window(const Options& options, RealTimeStart start) {
   if (is_set("DISPLAY")) pass_over_sends_to_gone_windows();
   {
     SilencedStderr quiet;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplay(SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplay(init_failure(SDL_GetError()));
   }
   struct SdlQuit {
     ~SdlQuit() { SDL_Quit(); }
   } sdl_quit;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (shows_nothing(driver)) {
-    throw NoDisplay(std::string("no display: SDL's video driver is ") +
-                    (driver != nullptr ? driver : "none"));
+    throw NoDisplay(no_window_driver(driver));
   }
   std::optional<SdlPresenter> window;
   try {
