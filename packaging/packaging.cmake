@@ -18,9 +18,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/kelmori.1.gz
                    COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/kelmori.1 > ${CMAKE_BINARY_DIR}/kelmori.1.gz
                    DEPENDS ${CMAKE_BINARY_DIR}/kelmori.1)
 
-# The icon: the star as the demo draws it, at the sizes of the desktops' icon themes.
-add_executable(kelmori-draw-icon tools/draw_icon.cpp)
-target_link_libraries(kelmori-draw-icon PRIVATE kelmori_host)
+# The icon: the star as the demo draws it (tools/draw_icon.cpp), at the sizes of the desktops'
+# icon themes.
 set(kelmori_icon_sizes 48 256)
 set(kelmori_icons)
 foreach(size ${kelmori_icon_sizes})
