@@ -236,6 +236,44 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
   await close();
 });
 
+test('playing and paused, Tab and Shift+Tab go both ways through the controls; a modifier alone is no key', async () => {
+  const { page, problems, close } = await openPage(browser.browser, 1280, 960);
+  await ready(page, server.url + '?t=20&mute');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 10, hung);
+  const paused = () => page.$eval('#paused-sign', e => !e.hidden);
+  const demoKeys = async () => (await status(page)).demoKeys;
+  // Where each Tab ('on') or Shift+Tab ('back') takes the focus.
+  const order = async steps => {
+    const found = [];
+    for (const step of steps) {
+      if (step === 'back') await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      if (step === 'back') await page.keyboard.up('Shift');
+      found.push((await focused(page)).id);
+    }
+    return found;
+  };
+  const bothWays = ['mute', 'fullscreen', 'timeline', 'fullscreen', 'mute'];
+  // A key for the demo leaves the keyboard outside the controls: from there both ways.
+  for (const [key, pausing] of [['KeyA', false], ['Pause', true]]) {
+    await page.keyboard.press(key);
+    await page.waitForFunction(() => !document.getElementById('controls').contains(document.activeElement), hung);
+    await page.waitForFunction(on => !document.getElementById('paused-sign').hidden === on, hung, pausing);
+    const keys = await demoKeys();
+    for (const modifier of ['Shift', 'Control', 'Alt', 'Meta']) await page.keyboard.press(modifier);
+    assert.ok(['screen', ''].includes((await focused(page)).id), 'a modifier took the focus');
+    assert.deepEqual(await order(['back', 'back', 'back', 'on', 'on']), bothWays);
+    await animationFrames(page, 10);
+    assert.equal(await demoKeys(), keys, 'a modifier or Tab reached the demo');
+    assert.equal(await paused(), pausing, 'a modifier or Tab ended the pause');
+  }
+  await page.keyboard.press('KeyB');
+  await page.waitForFunction(() => document.getElementById('paused-sign').hidden, hung);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 // The controls as a screen reader has them: Chromium's accessibility tree; in Firefox, whose
 // tree puppeteer cannot read over WebDriver BiDi, its accessible names through the ARIA query
 // and the states from the attributes it reads them from.

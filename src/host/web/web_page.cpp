@@ -22,6 +22,8 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void* user) {
       host_key(event->key, event->ctrlKey, event->altKey || event->metaKey, event->repeat);
   // Alt or Meta with an arrow or Home is the browser's own (back, forward, top).
   if (key.alt && is_seek_name(key.name)) return EM_FALSE;
+  // A modifier alone is no key on the page (it would end a pause as Shift+Tab begins).
+  if (key.name == HostKey::Name::Modifier) return EM_FALSE;
   return page.key(key) ? EM_TRUE : EM_FALSE;
 }
 

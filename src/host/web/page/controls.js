@@ -64,6 +64,13 @@ self.KelmoriControls = class {
     this.update();
   }
 
+  // The last control the keyboard can reach, where Shift+Tab from the picture goes.
+  lastControl() {
+    const reachable = [...this.bar.querySelectorAll('button, [tabindex="0"]')]
+                          .filter(e => e.getClientRects().length > 0);
+    return reachable[reachable.length - 1] || null;
+  }
+
   // The picture's place: the program's, or before it has one the 4:3 rectangle it will fill.
   pictureRect(viewW, viewH) {
     if (this.picture) return this.picture;

@@ -406,10 +406,25 @@
   // Before the program's own key handler (capture on window): the keyboard's way through the
   // buttons, the page's own keys, and the start. Every other key is the demo's.
   window.addEventListener('keydown', event => {
-    // Tab and Shift+Tab move the focus, as anywhere, and show the controls.
+    // A modifier alone (Shift of Shift+Tab, Ctrl, Alt) is no key of the demo's: it neither
+    // ends a pause nor takes the keyboard back to the picture.
+    if (modifiers.has(event.key)) {
+      event.stopImmediatePropagation();
+      return;
+    }
+    // Tab and Shift+Tab move the focus, as anywhere, and show the controls. From the picture,
+    // where a key for the demo left the keyboard, Shift+Tab goes back to the last control.
     if (event.key === 'Tab') {
       event.stopImmediatePropagation();
       controls.poke();
+      if (event.shiftKey && (document.activeElement === canvas ||
+                             document.activeElement === document.body)) {
+        const last = controls.lastControl();
+        if (last) {
+          event.preventDefault();
+          last.focus();
+        }
+      }
       return;
     }
     // Enter or Space on a button works it (the browser's own), and is not the demo's.
@@ -437,7 +452,7 @@
       return;
     }
     if (phase === 'failed') return;
-    if (event.repeat || modifiers.has(event.key) || event.ctrlKey || event.metaKey) return;
+    if (event.repeat || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     event.stopImmediatePropagation();
     gesture(event);
