@@ -91,6 +91,44 @@ test('under a strict content security policy the page plays, its icon a file of 
   await close();
 });
 
+// A host that requires Trusted Types for scripts: the page's own policy lets its scripts
+// through (the drawing worker's too); a host that allows no policy of that name gets one line.
+const strictPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self'";
+for (const [name, policy, said] of [
+  ['plays', `${strictPolicy}; require-trusted-types-for 'script'`, null],
+  ['with a policy of its own refused, says so in one line',
+   `${strictPolicy}; require-trusted-types-for 'script'; trusted-types other`,
+   "The demo could not be loaded: the host's Trusted Types allow no policy named kelmori, " +
+   'which its scripts need.'],
+]) {
+  test(`under Trusted Types the page ${name}`, async t => {
+    const server = await serve(siteDir, undefined, { 'content-security-policy': policy });
+    t.after(() => server.close());
+    const { page, problems, close } = await openPage(browser.browser);
+    await page.evaluateOnNewDocument(() => {
+      window.refused = [];
+      document.addEventListener('securitypolicyviolation', e => refused.push(e.violatedDirective));
+    });
+    await page.goto(server.url);
+    if (said) {
+      await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'failed', hung);
+      assert.equal(await page.$eval('#how', e => e.textContent), said);
+      assert.equal(await page.$eval('#start-button', e => e.hidden), true);
+      await close();
+      return;
+    }
+    await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', hung);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 30 && kelmoriTest.status().firstFrameAt > 0, hung);
+    // The worker draws: the canvas is its own.
+    assert.equal(await page.$eval('#screen', e => { try { e.getContext('2d'); return 'here'; } catch { return 'worker'; } }), 'worker');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    assert.deepEqual(await page.evaluate(() => refused), []);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+}
+
 test('the manifest and its icons: Chromium finds the site installable', async t => {
   const server = await serve(siteDir);
   t.after(() => server.close());

@@ -1,11 +1,34 @@
 // SPDX-License-Identifier: MIT
-// Draws the page's pictures off the main thread, on the canvas page.js hands over.
+// Draws the page's pictures off the main thread, on the canvas page.js hands over once the
+// worker has loaded the drawer (the address page.js gives, the build's version of it).
 'use strict';
-importScripts('picture_drawer.js');
 let drawer = null;
 let palette = null;
 
+// Under a host's Trusted Types the drawer's address goes through a policy of the worker's
+// own, which lets through that one file only.
+function loadDrawer(url) {
+  let policy = null;
+  try {
+    policy = self.trustedTypes?.createPolicy('kelmori', {
+      createScriptURL(given) {
+        const path = address => new URL(address, location.href).pathname;
+        if (path(given) === path('picture_drawer.js')) return given;
+        throw new TypeError(`not the drawer: ${given}`);
+      },
+    });
+  } catch (error) {
+    // No policy of that name here: a plain address, which only such a host refuses.
+  }
+  importScripts(policy ? policy.createScriptURL(url) : url);
+  self.postMessage('ready');
+}
+
 self.onmessage = ({ data }) => {
+  if (data.drawer) {
+    loadDrawer(data.drawer);
+    return;
+  }
   if (data.canvas) drawer = new PictureDrawer(data.canvas);
   if (data.palette) palette = data.palette;
   if (palette && drawer) drawer.setPalette(palette);
@@ -14,4 +37,3 @@ self.onmessage = ({ data }) => {
   // When the picture asked for it was drawn, on the clock both threads share.
   if (data.report) self.postMessage({ drawnAt: performance.timeOrigin + performance.now() });
 };
-self.postMessage('ready');

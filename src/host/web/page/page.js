@@ -71,6 +71,7 @@
 
   // Loading failed or cannot work here: one clear message where the start screen was.
   function fail(message) {
+    if (phase === 'failed') return;
     setPhase('failed');
     start.hidden = false;
     start.style.cursor = 'default';
@@ -86,6 +87,55 @@
          'with make web-serve, and open the address it prints.');
     return;
   }
+
+  // ---- The site's files ---------------------------------------------------------------------
+
+  // The build names each file the page loads with its version ("kelmori.js?v=…", in
+  // index.html's kelmori-files), so that no cache on the way answers with another build's.
+  const versions = new Map();
+  for (const file of (document.querySelector('meta[name="kelmori-files"]')?.content || '').split(' ')) {
+    if (file) versions.set(file.split('?')[0], file);
+  }
+  const siteFile = name => versions.get(name) || name;
+
+  // A host that requires Trusted Types for scripts ("require-trusted-types-for 'script'") takes
+  // a script's address only from a policy: the page's own lets through its own scripts and
+  // nothing else. Where the host allows no policy of that name, the page goes on with plain
+  // addresses, which such a host refuses; the start screen then says so.
+  const scripts = ['kelmori.js', 'draw_worker.js', 'picture_drawer.js', 'service_worker.js'];
+  let scriptPolicy = null;
+  let policyRefused = false;
+  if (window.trustedTypes) {
+    try {
+      scriptPolicy = trustedTypes.createPolicy('kelmori', {
+        createScriptURL(url) {
+          if (scripts.some(name => siteFile(name) === url)) return url;
+          throw new TypeError(`not a script of the page: ${url}`);
+        },
+      });
+    } catch (error) {
+      policyRefused = true;
+    }
+  }
+  const scriptUrl = name => (scriptPolicy ? scriptPolicy.createScriptURL(siteFile(name)) : siteFile(name));
+
+  // Why a file could not be loaded, in words for the start screen.
+  function loadFailure(file, error) {
+    if (policyRefused && error instanceof TypeError) {
+      return "The demo could not be loaded: the host's Trusted Types allow no policy named " +
+             'kelmori, which its scripts need.';
+    }
+    return `The demo could not be loaded: ${file} (${String(error && error.message || error)}).`;
+  }
+
+  // Whatever else stops the page as it loads is said too, never an endless "Loading…".
+  const fileOf = url => String(url || '').split('/').pop().split('?')[0] || 'the page';
+  window.addEventListener('error', event => {
+    if (phase === 'loading') fail(loadFailure(fileOf(event.filename), event.error || event.message));
+  });
+  window.addEventListener('unhandledrejection', event => {
+    if (phase === 'loading') fail(loadFailure('the page', event.reason));
+  });
 
   // ---- Sound -------------------------------------------------------------------------------
 
@@ -204,7 +254,12 @@
   let paletteRgb = [];
   function drawOnMainThread() {
     const script = document.createElement('script');
-    script.src = 'picture_drawer.js';
+    try {
+      script.src = scriptUrl('picture_drawer.js');
+    } catch (error) {
+      fail(loadFailure('picture_drawer.js', error));
+      return;
+    }
     script.onload = () => {
       const pictures = new PictureDrawer(canvas);
       pictures.setPalette(paletteRgb);
@@ -230,8 +285,11 @@
     pendingDraw = null;
   }
 
-  if (typeof Worker === 'function' && canvas.transferControlToOffscreen) {
-    const worker = new Worker('draw_worker.js');
+  // The worker loads the drawer first (the build's version of it), and takes the canvas only
+  // once it has: a worker that fails before leaves the canvas to the main thread.
+  function drawInWorker() {
+    const worker = new Worker(scriptUrl('draw_worker.js'));
+    worker.postMessage({ drawer: siteFile('picture_drawer.js') });
     worker.onmessage = ({ data }) => {
       if (data.drawnAt) {
         page.firstFrameAt = data.drawnAt - performance.timeOrigin;
@@ -246,7 +304,17 @@
       event.preventDefault();
       if (!drawer) drawOnMainThread();
     };
-  } else {
+  }
+  let workerMade = false;
+  if (typeof Worker === 'function' && canvas.transferControlToOffscreen) {
+    try {
+      drawInWorker();
+      workerMade = true;
+    } catch (error) {
+      // A host that refuses the worker's address: the main thread draws.
+    }
+  }
+  if (!workerMade) {
     drawOnMainThread();
   }
 
@@ -508,7 +576,7 @@
     // The .wasm is fetched here, so a failure gets a clear message; any static server's
     // content type will do.
     instantiateWasm(imports, receive) {
-      fetch('kelmori.wasm')
+      fetch(siteFile('kelmori.wasm'))
           .then(response => {
             if (!response.ok) throw new Error('HTTP ' + response.status);
             return response.arrayBuffer();
@@ -589,13 +657,20 @@
   // After one visit the site plays with no network: a service worker keeps this build's files.
   function keepForOffline() {
     if (!('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('service_worker.js').catch(error => {
-      console.warn('The page will not play offline: ' + String(error && error.message || error));
-    });
+    const warn = error => console.warn('The page will not play offline: ' + String(error && error.message || error));
+    try {
+      navigator.serviceWorker.register(scriptUrl('service_worker.js')).catch(warn);
+    } catch (error) {
+      warn(error);
+    }
   }
 
   const program = document.createElement('script');
-  program.src = 'kelmori.js';
   program.onerror = () => fail('The demo could not be loaded: kelmori.js did not arrive.');
-  document.body.append(program);
+  try {
+    program.src = scriptUrl('kelmori.js');
+    document.body.append(program);
+  } catch (error) {
+    fail(loadFailure('kelmori.js', error));
+  }
 })();
