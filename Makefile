@@ -2,11 +2,12 @@
 # Set-up, build, play and test on Debian 12. Every target first installs the Debian
 # packages the build needs and lacks (nothing when all are there). chafa, the command, is the
 # terminal tests' yardstick for the picture in symbols.
+# zsh checks the shell completions made for it.
 
 PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
             libsdl2-dev xvfb xauth valgrind libx11-dev libxtst-dev clang libclang-rt-14-dev \
             libavformat-dev libavcodec-dev libavutil-dev libswscale-dev time \
-            libchafa-dev chafa libncurses-dev tmux python3
+            libchafa-dev chafa libncurses-dev tmux python3 zsh
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Most of the suite's time is real time that the window, terminal and page tests wait through

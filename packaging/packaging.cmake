@@ -34,6 +34,21 @@ foreach(size ${kelmori_icon_sizes})
 endforeach()
 add_custom_target(kelmori_install_files ALL DEPENDS ${CMAKE_BINARY_DIR}/kelmori.1.gz ${kelmori_icons})
 
+# The shell completions, made from the program's table of options, where Debian's
+# bash-completion and zsh look for them.
+set(kelmori_completions ${CMAKE_BINARY_DIR}/completions/kelmori ${CMAKE_BINARY_DIR}/completions/_kelmori)
+add_custom_command(OUTPUT ${kelmori_completions}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/completions
+                   COMMAND kelmori-tables options | ${Python3_EXECUTABLE}
+                           ${CMAKE_SOURCE_DIR}/tools/make_completions.py ${kelmori_completions}
+                   DEPENDS kelmori-tables ${CMAKE_SOURCE_DIR}/tools/make_completions.py
+                   COMMENT "Making the shell completions from the table of options")
+add_custom_target(kelmori_completions ALL DEPENDS ${kelmori_completions})
+install(FILES ${CMAKE_BINARY_DIR}/completions/kelmori
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT program)
+install(FILES ${CMAKE_BINARY_DIR}/completions/_kelmori
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT program)
+
 # What software centres list: validated by tests/deb_check.sh with appstreamcli.
 configure_file(packaging/kelmori.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/${KELMORI_APPSTREAM_ID}.metainfo.xml @ONLY)

@@ -31,6 +31,8 @@ video_contents=$(dpkg-deb -c "$video_deb")
 for path in ./usr/bin/kelmori ./usr/share/man/man1/kelmori.1.gz \
             ./usr/share/applications/kelmori.desktop \
             ./usr/share/metainfo/$appstream_id.metainfo.xml \
+            ./usr/share/bash-completion/completions/kelmori \
+            ./usr/share/zsh/vendor-completions/_kelmori \
             ./usr/share/icons/hicolor/48x48/apps/kelmori.png \
             ./usr/share/icons/hicolor/256x256/apps/kelmori.png \
             ./usr/share/doc/kelmori/copyright ./usr/share/doc/kelmori/changelog.gz \
