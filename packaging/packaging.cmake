@@ -53,8 +53,6 @@ install(FILES ${CMAKE_BINARY_DIR}/completions/_kelmori
 configure_file(packaging/kelmori.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/${KELMORI_APPSTREAM_ID}.metainfo.xml @ONLY)
 
-# `cmake --install --strip` and the packages strip as Debian does.
-set(CMAKE_STRIP ${CMAKE_SOURCE_DIR}/packaging/strip_as_debian.sh)
 install(TARGETS kelmori RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(TARGETS kelmori_video LIBRARY DESTINATION ${kelmori_libdir}/kelmori COMPONENT video)
 install(FILES ${CMAKE_BINARY_DIR}/kelmori.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
