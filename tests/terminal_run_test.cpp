@@ -248,7 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Text{80, 24, "60", kGreetings},
                       Text{100, 40, "3.2", {"Vi fra Kelmori Utd. præsenterer"}},
                       Text{100, 40, "47", {"Rigtige mænd laver selv deres 3d-motor"}},
-                      Text{100, 40, "60", kGreetings}),
+                      Text{100, 40, "60", kGreetings},
+                      // Below the grid where the texts have a column a character in the
+                      // picture: as text anyway, past the picture's sides or wrapped.
+                      Text{40, 12, "3.2", {"Vi fra Kelmori Utd. præsenterer"}},
+                      Text{40, 12, "47", {"Rigtige mænd laver selv deres 3d-motor"}},
+                      Text{40,
+                           12,
+                           "60",
+                           {"und jetzt - tanzen zur Musik!!", "Greets: Halvgar og hans æt",
+                            "Pelko, Vu, Dreb, Sajk, Fim, Rundel,", "Trel0vik, Dobbergrum, Ulvo",
+                            "Vrangsoft (KU rulez!!)", "..."}}),
     [](const auto& info) {
       std::string name = std::to_string(info.param.columns) + "x" +
                          std::to_string(info.param.rows) + "_from_" + info.param.from;

@@ -126,35 +126,68 @@ TEST(CodePage865, TheNordicLettersInUnicodeAndAsciiAndNoGraphicSymbols) {
             U"præsent");
 }
 
-TEST(TextLayout, RunsGoWhereThePictureGivesThemAColumnACharacter) {
+TEST(TextLayout, RunsGoWhereThePictureGivesThemAColumnACharacterAndAsTextAnywayWhereNot) {
   const PageText title = find_text(golden("title-4.5s").view());
-  const PageText closing = find_text(golden("closing-65s").view());
+  const PageText cube = find_text(golden("cube-47s").view());
   struct Case {
     const char* name;
     const PageText& text;
-    bool on_grid;
-    int columns, rows;
-    std::vector<std::pair<int, int>> places;  // each run's first cell
+    CellRect picture;
+    int columns;
+    std::vector<std::pair<int, int>> places;  // each line's first cell on the terminal
   };
   const Case cases[] = {
-      // The title's 31 characters from page column 9 of 40: in an 80x24 terminal's 64x24
-      // picture from cell 14 of row 9; in 40x12's 32 columns they have 25 only.
-      {"title at 64x24", title, false, 64, 24, {{14, 9}}},
-      {"title at 99x37", title, false, 99, 37, {{22, 14}}},
-      {"title at 32x12", title, false, 32, 12, {}},
-      // The closing screen's 80 columns: as a text screen from 80 columns, centred.
-      {"closing on 80x24", closing, true, 80, 24, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
-      {"closing on 100x40", closing, true, 100, 40, {{10, 5}, {10, 6}, {10, 7}, {10, 8}, {10, 9}}},
-      {"closing on 79x24", closing, true, 79, 24, {}},
-      {"closing on 80x4", closing, true, 80, 4, {}},
+      // The title's 31 characters from page column 9 of 40: in an 80x24 terminal's 61x23
+      // picture from cell 22 of row 8, where it stands.
+      {"title at 80x24", title, {9, 0, 61, 23}, 80, {{22, 8}}},
+      {"title at 100x40", title, {0, 1, 99, 37}, 100, {{22, 15}}},
+      // In 40x12 the 29 columns of the picture give it 23: centred on them, past the
+      // picture's left side; in 20x6 wrapped onto two rows.
+      {"title at 40x12", title, {5, 0, 29, 11}, 40, {{7, 4}}},
+      {"title at 20x6", title, {3, 0, 13, 5}, 20, {{1, 1}, {5, 2}}},
+      // The caption's 38 from the page's top left: the terminal's whole width.
+      {"caption at 40x12", cube, {5, 0, 29, 11}, 40, {{0, 0}}},
+      {"caption at 80x24", cube, {9, 0, 61, 23}, 80, {{9, 0}}},
   };
   for (const Case& c : cases) {
-    const std::vector<PlacedRun> placed =
-        c.on_grid
-            ? place_on_grid(c.text, c.columns, c.rows, TerminalGraphics::Characters::Unicode)
-            : place_in_picture(c.text, c.columns, c.rows, TerminalGraphics::Characters::Unicode);
     std::vector<std::pair<int, int>> places;
-    for (const PlacedRun& run : placed) places.emplace_back(run.x, run.y);
+    for (const PlacedRun& line :
+         place_in_picture(c.text, c.picture, c.columns, TerminalGraphics::Characters::Unicode)) {
+      places.emplace_back(line.x, line.y);
+    }
+    EXPECT_EQ(places, c.places) << c.name;
+  }
+  EXPECT_EQ(wrap(U"Vi fra Kelmori Utd. pr\u00e6senterer", 20),
+            (std::vector<std::u32string>{U"Vi fra Kelmori Utd.", U"pr\u00e6senterer"}));
+  EXPECT_EQ(wrap(U"  abcdefghij", 4), (std::vector<std::u32string>{U"abcd", U"efgh", U"ij"}));
+}
+
+TEST(TextLayout, TheClosingScreenOnTheTerminalsGridCentredOrWrapped) {
+  const PageText closing = find_text(golden("closing-65s").view());
+  struct Case {
+    const char* name;
+    int columns, rows;
+    std::vector<std::pair<int, int>> places;
+  };
+  const Case cases[] = {
+      // The closing screen's 80 columns: as a text screen from 80 columns, centred.
+      {"80x24", 80, 24, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
+      {"100x40", 100, 40, {{10, 5}, {10, 6}, {10, 7}, {10, 8}, {10, 9}}},
+      {"80x4", 80, 4, {}},
+      // Narrower: every line fits where it begins in 79 columns; in 40 the greetings' 62
+      // characters take two rows, and the lines after them one row lower.
+      {"79x24", 79, 24, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
+      {"40x11", 40, 11, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}},
+      // What finds no row is left out.
+      {"20x3", 20, 3, {{0, 0}, {0, 1}, {0, 2}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> places;
+    for (const PlacedRun& line :
+         place_on_grid(closing, c.columns, c.rows, TerminalGraphics::Characters::Unicode)) {
+      places.emplace_back(line.x, line.y);
+      EXPECT_LE(line.x + static_cast<int>(line.characters.size()), c.columns) << c.name;
+    }
     EXPECT_EQ(places, c.places) << c.name;
   }
 }
@@ -170,8 +203,8 @@ std::u32string row_text(const std::vector<Cell>& cells, int columns, int y) {
 TEST(SymbolScreen, WritesTheClosingScreenAsTextAndTheTitleInItsPicture) {
   SymbolScreen screen({.colours = TerminalGraphics::Colours::True});
   const Page closing = golden("closing-65s");
-  const SymbolScreen::Drawn text = screen.draw(closing.view(), {80, 24}, {8, 0, 64, 24});
-  EXPECT_EQ(text.where, (CellRect{0, 0, 80, 24}));
+  const SymbolScreen::Drawn text = screen.draw(closing.view(), {80, 24}, {9, 0, 61, 23});
+  EXPECT_EQ(text.where, (CellRect{0, 0, 80, 23}));
   EXPECT_EQ(row_text(*text.cells, 80, 1), U"Greets: Halvgar og hans æt");
   EXPECT_EQ((*text.cells)[80 + 1], (Cell{U'r', 0xFFFFFF, 0x000000}));
 
@@ -182,6 +215,13 @@ TEST(SymbolScreen, WritesTheClosingScreenAsTextAndTheTitleInItsPicture) {
   EXPECT_EQ(row.substr(14, 31), U"Vi fra Kelmori Utd. præsenterer");
   // Left of the run the picture's red, the cells under its glyphs cleared to black.
   EXPECT_EQ((*picture.cells)[9 * 64 + 2], (Cell{U' ', 0xAA0000, 0xAA0000}));
+
+  // In 40x12 the title goes past the picture's sides: the rows' whole width, margins black.
+  const SymbolScreen::Drawn small = screen.draw(title.view(), {40, 12}, {5, 0, 29, 11});
+  EXPECT_EQ(small.where, (CellRect{0, 0, 40, 11}));
+  EXPECT_EQ(row_text(*small.cells, 40, 4).substr(7), U"Vi fra Kelmori Utd. præsenterer");
+  EXPECT_EQ((*small.cells)[0], (Cell{U' ', 0x000000, 0x000000}));
+  EXPECT_EQ((*small.cells)[4 * 40 + 7], (Cell{U'V', 0xFFFFFF, 0x000000}));
 }
 
 }  // namespace
