@@ -4,7 +4,7 @@
 // of the old, a file missing.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -17,16 +17,54 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
-// A copy of the site of its own, served, for a test that changes it or takes its server away:
-// both go when the test ends.
-async function servedSiteCopy(t) {
+// A copy of the site of its own, served (with `headers`, and each path asked for in
+// `asked`), for a test that changes it or takes its server away: both go when the test ends.
+// `places` copies it into folders of those names instead, two sites on one origin.
+async function servedSiteCopy(t, { headers, places = [''] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'kelmori-site-'));
   t.after(() => rmSync(dir, { recursive: true, force: true }));
-  cpSync(siteDir, dir, { recursive: true });
-  const server = await serve(dir);
+  for (const place of places) cpSync(siteDir, join(dir, place), { recursive: true });
+  const asked = [];
+  const server = await serve(dir, path => { asked.push(path); return path; }, headers);
   t.after(() => server.close());
-  return { dir, server };
+  return { dir, server, asked };
 }
+
+// The files the service worker keeps and their versions ('./' is the page).
+const builtFiles = dir => JSON.parse(readFileSync(join(dir, 'service_worker.js'), 'utf8')
+                                         .match(/const files = (\{[^}]*\});/)[1]);
+
+// The next build in `dir`: each of `changed` (every file the build versions, by default)
+// changes, as a new build of the program would change it, and the build's last step names
+// every file with its version again. Gives the files that changed.
+const written = ['./', 'manifest.webmanifest'];
+function nextBuild(dir, changed) {
+  const before = builtFiles(dir);
+  const files = Object.keys(before).filter(file => !written.includes(file));
+  for (const file of changed || files) {
+    const path = join(dir, file);
+    if (file.endsWith('.wasm')) {
+      // A custom section, which the program does not read.
+      appendFileSync(path, Buffer.from([0, 8, 7, ...Buffer.from('build-B')]));
+    } else if (file.endsWith('.png')) {
+      appendFileSync(path, Buffer.from('after the image: build B'));
+    } else if (file.endsWith('.css')) {
+      appendFileSync(path, '\n/* build B */\n');
+    } else {
+      appendFileSync(path, `\nself.kelmoriBuild = (self.kelmoriBuild || []).concat('${file}');\n`);
+    }
+  }
+  execFileSync(process.execPath, [join(here, '../../src/host/web/build_scripts/version_site.mjs'), dir,
+                                  join(here, '../../src/host/web/page'), ...files]);
+  const after = builtFiles(dir);
+  return Object.keys(after).filter(file => after[file] !== before[file]);
+}
+
+// The page's site files as the page loaded them, each with the version it asked for.
+const loadedVersions = page => page.evaluate(() =>
+  performance.getEntriesByType('resource').map(entry => new URL(entry.name))
+      .filter(url => url.origin === location.origin && url.searchParams.has('v'))
+      .map(url => [url.pathname.split('/').pop(), url.searchParams.get('v')]));
 
 // What the service worker keeps, once it has kept it: the cache names and the paths in them.
 async function keptForOffline(page) {
@@ -69,7 +107,7 @@ test('under a strict content security policy the page plays, its icon a file of 
   });
   await ready(page, server.url);
   const icon = await page.$eval('link[rel="icon"]', e => e.href);
-  assert.equal(icon, server.url + 'icon-32.png');
+  assert.equal(icon.split('?')[0], server.url + 'icon-32.png');
   // The icon is drawn from the program's own frame: the palette's green and white.
   const colours = await page.evaluate(async () => {
     const image = new Image();
@@ -183,24 +221,99 @@ test('a new build of the site replaces the old one kept for offline', async t =>
   const { page, problems, close } = await openPage(browser.browser);
   await ready(page, server.url);
   const [first] = Object.keys(await keptForOffline(page));
-  // A new build: a file changes, and the service worker is made again, as the build makes it.
-  appendFileSync(join(dir, 'page.css'), '\n/* the next build */\n');
-  const files = (await page.evaluate(() => fetch('service_worker.js').then(r => r.text())))
-                    .match(/const files = \[(.*)\];/)[1].match(/'([^']+)'/g).map(f => f.slice(1, -1))
-                    .filter(f => f !== './');
-  execFileSync('cmake', [`-DSITE_DIR=${dir}`,
-                         `-DTEMPLATE=${join(here, '../../src/host/web/page/service_worker.js.in')}`,
-                         `-DFILES=${files.join('|')}`,
-                         '-P', join(here, '../../src/host/web/build_scripts/make_service_worker.cmake')]);
+  nextBuild(dir, ['page.css']);
   await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
   await page.waitForFunction(first => caches.keys().then(names => names.length === 1 && names[0] !== first),
                              hung, first);
-  // Offline, the page is the new build's.
+  // Offline, the page is the new build's, even at a file's bare name.
   server.close();
   await page.setOfflineMode(true).catch(() => {});
   await ready(page, server.url);
   const css = await page.evaluate(() => fetch('page.css').then(r => r.text()));
-  assert.ok(css.includes('the next build'));
+  assert.ok(css.includes('build B'));
+  assert.deepEqual(problems, []);
+  await page.setOfflineMode(false).catch(() => {});
+  await close();
+});
+
+// A host that lets every file be cached for an hour, as many do.
+const hourLong = { 'cache-control': 'max-age=3600' };
+
+test('a new build shows whole on the first visit after it, whatever the host lets caches keep', async t => {
+  const { dir, server } = await servedSiteCopy(t, { headers: hourLong });
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url);
+  await keptForOffline(page);
+  const changed = nextBuild(dir);
+  const built = builtFiles(dir);
+  // The first visit after the change, and the next: the new page with every file of its own.
+  for (const visit of ['first', 'second']) {
+    await ready(page, server.url);
+    const loaded = await loadedVersions(page);
+    assert.ok(loaded.length >= 6, JSON.stringify(loaded));
+    for (const [file, version] of loaded) assert.equal(version, built[file], `${visit} visit: ${file}`);
+    const ran = await page.evaluate(() => self.kelmoriBuild || []);
+    assert.deepEqual(ran.sort(), ['controls.js', 'kelmori.js', 'page.js', 'timeline_bar.js'], `${visit} visit`);
+    assert.equal(await page.$eval('meta[name="kelmori-files"]', e => e.content),
+                 readFileSync(join(dir, 'index.html'), 'utf8').match(/name="kelmori-files" content="([^"]*)"/)[1]);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 30, hung);
+  }
+  assert.ok(changed.includes('kelmori.wasm') && changed.includes('./'), changed.join());
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the first visit fetches each file once; the next visits only what changed', async t => {
+  const { dir, server, asked } = await servedSiteCopy(t, { headers: hourLong });
+  const { page, problems, close } = await openPage(browser.browser);
+  await ready(page, server.url);
+  await keptForOffline(page);
+  const counted = () => {
+    const counts = {};
+    for (const path of asked.splice(0)) counts[path] = (counts[path] || 0) + 1;
+    return counts;
+  };
+  const first = counted();
+  const twice = Object.entries(first).filter(([, count]) => count > 1);
+  assert.deepEqual(twice, [], 'fetched more than once on the first visit');
+  const bytes = Object.keys(first).reduce((sum, path) => sum + statSync(join(dir, path)).size, 0);
+  t.diagnostic(`the first visit: ${Object.keys(first).length} files, ${bytes} bytes`);
+  // The next visits: the page itself asked again past the HTTP cache (and the worker, which
+  // the browser looks at for a new build), then only what changed, once.
+  const next = () => Object.entries(counted()).filter(([path]) => path !== '/service_worker.js');
+  await ready(page, server.url);
+  assert.deepEqual(next(), [['/index.html', 1]]);
+  nextBuild(dir, ['page.css']);
+  const build = readFileSync(join(dir, 'service_worker.js'), 'utf8').match(/const build = '(\w+)'/)[1];
+  await ready(page, server.url);
+  await page.waitForFunction(build => caches.keys().then(names => names.length === 1 && names[0].endsWith(' ' + build)),
+                             hung, build);
+  assert.deepEqual(next().sort(), [['/index.html', 1], ['/page.css', 1]]);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('two builds at two places on one origin both keep their offline copies', async t => {
+  const places = ['kelmori', 'kelmori-b'];
+  const { dir, server } = await servedSiteCopy(t, { places });
+  nextBuild(join(dir, 'kelmori-b'));
+  const { page, problems, close } = await openPage(browser.browser);
+  for (const place of places) {
+    await ready(page, `${server.url}${place}/`);
+    await keptForOffline(page);
+  }
+  const kept = await keptForOffline(page);
+  assert.deepEqual(Object.keys(kept).map(name => name.split(' ')[1]).sort(),
+                   places.map(place => `${server.url}${place}/`).sort(), JSON.stringify(Object.keys(kept)));
+  server.close();
+  await page.setOfflineMode(true).catch(() => {});
+  for (const place of places) {
+    await ready(page, `${server.url}${place}/`);
+    assert.equal((await page.evaluate(() => self.kelmoriBuild || [])).length, place === 'kelmori' ? 0 : 4);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 30, hung);
+  }
   assert.deepEqual(problems, []);
   await page.setOfflineMode(false).catch(() => {});
   await close();
