@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The one meaning of the keys on every real-time host, and how each host's keys become the
-// host-neutral keys it is given.
+// The one meaning of the keys on every real-time host, read from the table of keys; how each
+// host's keys become the host-neutral keys it is given; README and the manual page held to the
+// table.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "host/session/key_policy.h"
-#include "host/terminal/terminal_keys.h"
+#include "host/terminal/key_decoder.h"
 #include "host/web/web_keys.h"
 #include "host/window/sdl_keys.h"
 
@@ -87,7 +95,45 @@ TEST(KeyPolicy, OneMeaningForEveryHost) {
       {"Scroll Lock", {.name = N::ScrollLock}, typed(-1)},
       {"held Shift", held({.name = N::Modifier}), {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(key_action(c.key), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(key_action(c.key, KeyHost::Window), c.expected) << c.name;
+}
+
+// The keys that mean something on some hosts only: elsewhere they are the demo's.
+TEST(KeyPolicy, TheHostsOwnKeysOnTheirHostsOnly) {
+  using H = KeyHost;
+  const struct {
+    const char* name;
+    HostKey key;
+    KeyHost host;
+    KeyAction expected;
+  } cases[] = {
+      {"Space in the terminal, which sends no Pause", character(' '), H::Terminal,
+       control(Control::Pause)},
+      {"held Space in the terminal", held(character(' ')), H::Terminal, {}},
+      {"Space in the window", character(' '), H::Window, typed(' ')},
+      {"Space on the page", character(' '), H::Page, typed(' ')},
+      {"Pause on the page", {.name = N::Pause}, H::Page, control(Control::Pause)},
+      {"Ctrl+Break on the page",
+       {.name = N::Pause, .ctrl = true},
+       H::Page,
+       control(Control::Break)},
+      {"Ctrl+Z in the terminal", character('z', true), H::Terminal, {.kind = K::StopAsJob}},
+      {"Ctrl+Z in the window", character('z', true), H::Window, typed(26)},
+      {"Ctrl+\\ in the terminal", character('\\', true), H::Terminal, {.kind = K::Quit}},
+      {"Ctrl+\\ on the page", character('\\', true), H::Page, typed('\\')},
+      {"F11 on the page",
+       {.name = N::Function, .code = 11},
+       H::Page,
+       {.kind = K::ToggleFullscreen}},
+      {"F11 in the terminal", {.name = N::Function, .code = 11}, H::Terminal, typed(256 + 133)},
+      {"Alt+Enter on the page", with_alt({.name = N::Enter}), H::Page, typed('\r')},
+      {"M on the page", character('M'), H::Page, {.kind = K::Mute}},
+      {"M in the window", character('M'), H::Window, typed('M')},
+      {"Ctrl+M on the page", character('m', true), H::Page, typed(13)},
+      {"N in the terminal", character('n'), H::Terminal, seek(SeekKey::NextPart)},
+      {"Esc on the page", {.name = N::Escape}, H::Page, control(Control::Break)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(key_action(c.key, c.host), c.expected) << c.name;
 }
 
 TEST(HostKeys, TheWindowsKeysByScancodeAndModifiers) {
@@ -155,26 +201,168 @@ TEST(HostKeys, ThePagesKeysByTheirNames) {
 }
 
 TEST(HostKeys, TheTerminalsBytesAndSequences) {
-  using T = TerminalKey::Name;
   const struct {
     const char* name;
-    TerminalKey key;
+    std::string bytes;
     HostKey expected;
   } cases[] = {
-      {"lone Esc", {T::Escape}, {.name = N::Escape}},
-      {"Ctrl+C", {T::Character, 0x03}, character('c', true)},
-      {"Ctrl+\\", {T::Character, 0x1c}, character('\\', true)},
-      {"Space, the terminal's pause key", {T::Character, ' '}, {.name = N::Pause}},
-      {"Enter as CR", {T::Character, '\r'}, {.name = N::Enter}},
-      {"Enter as LF", {T::Character, '\n'}, {.name = N::Enter}},
-      {"Backspace as DEL", {T::Character, 0x7f}, {.name = N::Backspace}},
-      {"a", {T::Character, 'a'}, character('a')},
-      {"P", {T::Character, 'P'}, character('P')},
-      {"Up", {T::Up}, {.name = N::Up}},
-      {"Page Up", {T::PageUp}, {.name = N::PageUp}},
-      {"F12", {T::Function, 12}, {.name = N::Function, .code = 12}},
+      {"lone Esc", "\x1b", {.name = N::Escape}},
+      {"Ctrl+C", "\x03", character('c', true)},
+      {"Ctrl+\\", "\x1c", character('\\', true)},
+      {"Ctrl+Z", "\x1a", character('z', true)},
+      {"Space, a key like any", " ", character(' ')},
+      {"Enter as CR", "\r", {.name = N::Enter}},
+      {"Enter as LF", "\n", {.name = N::Enter}},
+      {"keypad Enter", "\x1bOM", {.name = N::Enter}},
+      {"Tab", "\t", {.name = N::Tab}},
+      {"Backspace as DEL", "\x7f", {.name = N::Backspace}},
+      {"Backspace as BS", "\b", {.name = N::Backspace}},
+      {"another control character", "\x1d", {.name = N::Other}},
+      {"a", "a", character('a')},
+      {"P", "P", character('P')},
+      {"Alt+n, the letter", "\x1bn", character('n')},
+      {"Latin-1", "\xe6", character(0xE6)},
+      {"Up", "\x1b[A", {.name = N::Up}},
+      {"Page Up", "\x1b[5~", {.name = N::PageUp}},
+      {"F12", "\x1b[24~", {.name = N::Function, .code = 12}},
   };
-  for (const auto& c : cases) EXPECT_EQ(host_key(c.key), c.expected) << c.name;
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    std::vector<HostKey> keys;
+    decoder.feed(c.bytes, keys);
+    decoder.flush(keys);
+    EXPECT_EQ(keys, std::vector<HostKey>{c.expected}) << c.name;
+  }
+}
+
+// The words of a line of a manual page's source that its macro sets in bold: ".B Ctrl+Z" and
+// ".BR Esc ," give one each, ".BR Right \", \" Left" two, ".RB ( ESCDELAY ," one.
+std::vector<std::string> bold_words(const std::string& line) {
+  const std::size_t space = line.find(' ');
+  const std::string macro = line.substr(0, space);
+  std::vector<std::string> arguments;
+  if (space != std::string::npos) {
+    const std::string rest = line.substr(space + 1);
+    for (std::size_t at = 0; at < rest.size();) {
+      if (rest[at] == ' ') {
+        ++at;
+      } else if (rest[at] == '"') {
+        const std::size_t close = rest.find('"', at + 1);
+        arguments.push_back(rest.substr(at + 1, close - at - 1));
+        at = close == std::string::npos ? rest.size() : close + 1;
+      } else {
+        const std::size_t end = std::min(rest.find(' ', at), rest.size());
+        arguments.push_back(rest.substr(at, end - at));
+        at = end;
+      }
+    }
+  }
+  for (std::string& argument : arguments) {
+    for (std::size_t at; (at = argument.find("\\e")) != std::string::npos;)
+      argument.replace(at, 2, "\\");
+  }
+  if (macro == ".B") {
+    std::string all;
+    for (const std::string& argument : arguments) all += (all.empty() ? "" : " ") + argument;
+    return {all};
+  }
+  std::vector<std::string> bold;
+  const std::size_t first = macro == ".BR" ? 0 : macro == ".RB" ? 1 : arguments.size();
+  for (std::size_t i = first; i < arguments.size(); i += 2) bold.push_back(arguments[i]);
+  return bold;
+}
+
+std::set<std::string> labels_on(KeyHost host) {
+  std::set<std::string> labels;
+  for (const KeyRow& row : kKeyTable) {
+    if (row.hosts.has(host)) labels.emplace(row.label);
+  }
+  return labels;
+}
+
+// The manual page's Keys section names, in bold, each key of the table that the window has in
+// its paragraph on the window, and each the terminal has in the one on the terminal; no other
+// key.
+TEST(KeyTable, TheManualNamesEachKeyOfTheWindowAndOfTheTerminal) {
+  std::ifstream manual(KELMORI_SOURCE_DIR "/docs/kelmori.1.in");
+  // Bold, but no key: the shell's command, the variable.
+  const std::set<std::string> not_keys = {"fg", "ESCDELAY"};
+  std::vector<std::set<std::string>> paragraphs;
+  bool in_keys = false;
+  for (std::string line; std::getline(manual, line);) {
+    if (line.rfind(".SH", 0) == 0) {
+      in_keys = line == ".SH KEYS";
+      if (in_keys) paragraphs.emplace_back();
+    } else if (in_keys && line == ".PP") {
+      paragraphs.emplace_back();
+    } else if (in_keys) {
+      for (const std::string& word : bold_words(line)) {
+        if (!not_keys.count(word)) paragraphs.back().insert(word);
+      }
+    }
+  }
+  ASSERT_EQ(paragraphs.size(), 2u) << "the window's paragraph, then the terminal's";
+  EXPECT_EQ(paragraphs[0], labels_on(KeyHost::Window));
+  EXPECT_EQ(paragraphs[1], labels_on(KeyHost::Terminal));
+}
+
+// README's table of keys has a line for each key of the table, with something in the column
+// of each host the key works on; every key it names is one of the table's.
+TEST(KeyTable, ReadmeHasALineForEachKeyWithItsHosts) {
+  std::ifstream readme(KELMORI_SOURCE_DIR "/README.md");
+  // What its first column names that is no key of the table.
+  const std::set<std::string> not_keys = {"any other key", "closing the window"};
+  const auto cells_of = [](const std::string& line) {
+    std::vector<std::string> cells;
+    for (std::size_t at = 1; at < line.size();) {
+      std::size_t end = line.find(" |", at);
+      if (end == std::string::npos) break;
+      std::string cell = line.substr(at, end - at);
+      cell.erase(0, cell.find_first_not_of(' '));
+      cells.push_back(cell);
+      at = end + 2;
+    }
+    return cells;
+  };
+  std::map<std::string, std::vector<std::string>> lines;  // a key's label: its line's cells
+  std::vector<std::string> header;
+  bool in_keys = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("## ", 0) == 0) in_keys = line == "## Keys";
+    if (!in_keys || line.rfind("| ", 0) != 0) continue;
+    const std::vector<std::string> cells = cells_of(line);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    // "Page Down or N", "Esc, Ctrl+C", "Ctrl+\\" (Markdown's escape).
+    std::string names = cells.at(0);
+    for (std::size_t at; (at = names.find("\\\\")) != std::string::npos;)
+      names.replace(at, 2, "\\");
+    for (std::size_t at; (at = names.find(" or ")) != std::string::npos;)
+      names.replace(at, 4, ", ");
+    for (std::size_t start = 0; start <= names.size();) {
+      const std::size_t comma = std::min(names.find(", ", start), names.size());
+      const std::string label = names.substr(start, comma - start);
+      if (!not_keys.count(label)) lines[label] = cells;
+      start = comma + 2;
+    }
+  }
+  ASSERT_EQ(header, (std::vector<std::string>{"key", "window", "terminal", "page"}));
+  for (const auto& [label, cells] : lines) {
+    const bool known = std::any_of(kKeyTable.begin(), kKeyTable.end(),
+                                   [&](const KeyRow& row) { return row.label == label; });
+    EXPECT_TRUE(known) << label << " is in README but not in the table of keys";
+  }
+  for (const KeyRow& row : kKeyTable) {
+    const auto line = lines.find(std::string(row.label));
+    ASSERT_NE(line, lines.end()) << row.label << " has no line in README's keys";
+    for (std::size_t i = 0; i < kKeyHosts.size(); ++i) {
+      if (row.hosts.has(kKeyHosts[i])) {
+        EXPECT_FALSE(line->second.at(i + 1).empty()) << row.label << " on " << header.at(i + 1);
+      }
+    }
+  }
 }
 
 }  // namespace

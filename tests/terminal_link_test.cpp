@@ -18,14 +18,14 @@ namespace kelmori {
 namespace {
 
 using Pixels = TerminalGraphics::Pixels;
-using Name = TerminalKey::Name;
+using Name = HostKey::Name;
 using Kind = TerminalReply::Kind;
 
 TEST(KeyDecoder, TakesTheTerminalsRepliesOutOfItsKeys) {
   struct Case {
     const char* name;
     std::vector<std::string> reads;
-    std::vector<TerminalKey> keys;
+    std::vector<HostKey> keys;
     std::vector<TerminalReply> replies;
   };
   const Case cases[] = {
@@ -53,7 +53,7 @@ TEST(KeyDecoder, TakesTheTerminalsRepliesOutOfItsKeys) {
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;
-    std::vector<TerminalKey> keys;
+    std::vector<HostKey> keys;
     std::vector<TerminalReply> replies;
     for (const std::string& bytes : c.reads) decoder.feed(bytes, keys, replies);
     EXPECT_FALSE(decoder.pending()) << c.name;
@@ -64,12 +64,12 @@ TEST(KeyDecoder, TakesTheTerminalsRepliesOutOfItsKeys) {
 
 TEST(KeyDecoder, AStringTooLongForAReplyIsDroppedAsItComes) {
   KeyDecoder decoder;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
   std::vector<TerminalReply> replies;
   decoder.feed("\x1bPq", keys, replies);
   for (int i = 0; i < 100; ++i) decoder.feed(std::string(1000, '~'), keys, replies);
   decoder.feed("\x1b\\x", keys, replies);
-  EXPECT_EQ(keys, (std::vector<TerminalKey>{{Name::Character, 'x'}}));
+  EXPECT_EQ(keys, (std::vector<HostKey>{{Name::Character, 'x'}}));
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_LT(replies[0].text.size(), 5000u);
 }

@@ -17,18 +17,17 @@
 #include "host/terminal/kitty_image.h"
 #include "host/terminal/screen_painter.h"
 #include "host/terminal/sixel_image.h"
-#include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_writer.h"
 #include "runtime/palette.h"
 
 namespace kelmori {
 namespace {
 
-using Name = TerminalKey::Name;
+using Name = HostKey::Name;
 
-std::vector<TerminalKey> decode(const std::vector<std::string>& reads, bool flush = true) {
+std::vector<HostKey> decode(const std::vector<std::string>& reads, bool flush = true) {
   KeyDecoder decoder;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
   for (const std::string& bytes : reads) decoder.feed(bytes, keys);
   if (flush) decoder.flush(keys);
   return keys;
@@ -37,10 +36,10 @@ std::vector<TerminalKey> decode(const std::vector<std::string>& reads, bool flus
 TEST(KeyDecoder, NamesTheKeysOfEscapeSequencesAndKeepsCharactersAsTyped) {
   struct Case {
     std::string bytes;
-    std::vector<TerminalKey> keys;
+    std::vector<HostKey> keys;
   };
   const Case cases[] = {
-      {"a\r\x03", {{Name::Character, 'a'}, {Name::Character, '\r'}, {Name::Character, 3}}},
+      {"a\r\x03", {{Name::Character, 'a'}, {Name::Enter}, {Name::Character, 'c', true}}},
       {"\x1b[A\x1b[B\x1b[C\x1b[D", {{Name::Up}, {Name::Down}, {Name::Right}, {Name::Left}}},
       {"\x1bOA\x1bOD", {{Name::Up}, {Name::Left}}},  // application cursor keys
       {"\x1b[5~\x1b[6~", {{Name::PageUp}, {Name::PageDown}}},
@@ -57,14 +56,14 @@ TEST(KeyDecoder, NamesTheKeysOfEscapeSequencesAndKeepsCharactersAsTyped) {
 
 TEST(KeyDecoder, AnEscIsLoneOnlyWhenNothingFollowsIt) {
   // A sequence split over reads is still one key.
-  EXPECT_EQ(decode({"\x1b", "[", "5~"}, false), (std::vector<TerminalKey>{{Name::PageUp}}));
+  EXPECT_EQ(decode({"\x1b", "[", "5~"}, false), (std::vector<HostKey>{{Name::PageUp}}));
   KeyDecoder decoder;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
   decoder.feed("\x1b", keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_TRUE(decoder.pending());
   decoder.flush(keys);
-  EXPECT_EQ(keys, (std::vector<TerminalKey>{{Name::Escape}}));
+  EXPECT_EQ(keys, (std::vector<HostKey>{{Name::Escape}}));
   // A sequence cut off is dropped, not taken for an Esc and characters.
   EXPECT_TRUE(decode({"\x1b[1;"}).empty());
 }
@@ -74,7 +73,7 @@ TEST(KeyDecoder, TheRestOfASequenceThatComesAfterItsEscWasTakenIsDropped) {
     const char* name;
     std::string late;  // what comes after the lone Esc
     bool too_late;     // after the caller has said the tail's time is over
-    std::vector<TerminalKey> keys;
+    std::vector<HostKey> keys;
   };
   const Case cases[] = {
       {"a cursor key's rest", "[C", false, {}},
@@ -85,10 +84,10 @@ TEST(KeyDecoder, TheRestOfASequenceThatComesAfterItsEscWasTakenIsDropped) {
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;
-    std::vector<TerminalKey> keys;
+    std::vector<HostKey> keys;
     decoder.feed("\x1b", keys);
     decoder.flush(keys);
-    EXPECT_EQ(keys, (std::vector<TerminalKey>{{Name::Escape}})) << c.name;
+    EXPECT_EQ(keys, (std::vector<HostKey>{{Name::Escape}})) << c.name;
     EXPECT_TRUE(decoder.tail_may_follow()) << c.name;
     if (c.too_late) decoder.tail_over();
     keys.clear();
@@ -98,8 +97,7 @@ TEST(KeyDecoder, TheRestOfASequenceThatComesAfterItsEscWasTakenIsDropped) {
     EXPECT_EQ(keys, c.keys) << c.name;
   }
   // Only after a lone Esc: a '[' typed otherwise is a key.
-  EXPECT_EQ(decode({"[C"}),
-            (std::vector<TerminalKey>{{Name::Character, '['}, {Name::Character, 'C'}}));
+  EXPECT_EQ(decode({"[C"}), (std::vector<HostKey>{{Name::Character, '['}, {Name::Character, 'C'}}));
 }
 
 TEST(CellLayout, TheLargestCentred4To3AreaAboveTheBottomLineForTheCellsShape) {

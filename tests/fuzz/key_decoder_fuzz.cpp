@@ -25,10 +25,12 @@ void check(bool holds, const char* what) {
   if (!holds) fail(what);
 }
 
-void check_key(const TerminalKey& key) {
-  using Name = TerminalKey::Name;
+void check_key(const HostKey& key) {
+  using Name = HostKey::Name;
+  check(!key.alt && !key.repeat, "a terminal's key with Alt or held");
   switch (key.name) {
     case Name::Character:
+      check(key.code >= 32 || key.ctrl, "a control character that is no Ctrl key");
       check(key.code >= 0 && key.code <= 255, "a character that is not a byte");
       break;
     case Name::Function:
@@ -50,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   KeyDecoder whole;
-  std::vector<TerminalKey> at_once;
+  std::vector<HostKey> at_once;
   std::vector<TerminalReply> replies_at_once;
   whole.feed(bytes, at_once, replies_at_once);
   whole.flush(at_once);
   check(!whole.pending(), "bytes pending after a flush");
 
   KeyDecoder pieces;
-  std::vector<TerminalKey> in_pieces;
+  std::vector<HostKey> in_pieces;
   std::vector<TerminalReply> replies_in_pieces;
   for (std::size_t at = 0; at < bytes.size();) {
     cuts = cuts * 1103515245u + 12345u;
@@ -70,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(at_once == in_pieces, "other keys when the bytes come in other reads");
   check(replies_at_once == replies_in_pieces, "other replies when the bytes come in other reads");
   check(at_once.size() + replies_at_once.size() <= bytes.size(), "more keys than bytes");
-  for (const TerminalKey& key : at_once) check_key(key);
+  for (const HostKey& key : at_once) check_key(key);
   return 0;
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// kelmori-tables: prints the program's table of options as tab-separated lines, for what is
-// made from it outside the program (the shell completions): `kelmori-tables options`.
+// kelmori-tables: prints the program's table of options or of keys as tab-separated lines, a
+// header line first, for what is made from them outside the program (the shell completions):
+// `kelmori-tables options`, `kelmori-tables keys`.
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/command_line/option_table.h"
+#include "host/session/key_table.h"
 
 namespace {
 
@@ -67,6 +69,70 @@ void print_options() {
   }
 }
 
+std::string_view command_name(KeyCommand command) {
+  switch (command) {
+    case KeyCommand::Break:
+      return "break";
+    case KeyCommand::Pause:
+      return "pause";
+    case KeyCommand::Quit:
+      return "quit";
+    case KeyCommand::ToggleFullscreen:
+      return "fullscreen";
+    case KeyCommand::Mute:
+      return "mute";
+    case KeyCommand::StopAsJob:
+      return "stop-as-job";
+    case KeyCommand::Seek:
+      return "seek";
+  }
+  return "";
+}
+
+std::string_view seek_name(SeekKey seek) {
+  switch (seek) {
+    case SeekKey::Forward:
+      return "forward";
+    case SeekKey::Back:
+      return "back";
+    case SeekKey::NextPart:
+      return "next-part";
+    case SeekKey::PreviousPart:
+      return "previous-part";
+    case SeekKey::Home:
+      return "home";
+  }
+  return "";
+}
+
+std::string_view host_name(KeyHost host) {
+  switch (host) {
+    case KeyHost::Window:
+      return "window";
+    case KeyHost::Terminal:
+      return "terminal";
+    case KeyHost::Page:
+      return "page";
+  }
+  return "";
+}
+
+// One line for each key of the table.
+void print_keys() {
+  print_line({"# key", "action", "hosts", "held"});
+  for (const KeyRow& row : kKeyTable) {
+    std::string hosts;
+    for (const KeyHost host : kKeyHosts) {
+      if (!row.hosts.has(host)) continue;
+      if (!hosts.empty()) hosts += ',';
+      hosts += host_name(host);
+    }
+    std::string action(command_name(row.command));
+    if (row.command == KeyCommand::Seek) action += " " + std::string(seek_name(row.seek));
+    print_line({std::string(row.label), action, hosts, row.repeats ? "repeats" : "once"});
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,8 +141,12 @@ int main(int argc, char** argv) {
     print_options();
     return 0;
   }
+  if (table == "keys") {
+    print_keys();
+    return 0;
+  }
   std::fputs(
-      "usage: kelmori-tables options\n"
+      "usage: kelmori-tables options|keys\n"
       "Prints the table as tab-separated lines, a header line first.\n",
       stderr);
   return 2;

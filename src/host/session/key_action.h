@@ -15,6 +15,8 @@ struct KeyAction {
     Control,           // the break or the pause key
     KeyDown,           // any other key: it ends a wait for a key
     Seek,              // a move through the demo's time: the demo never sees these keys
+    Mute,              // the host's own key: the sound off and on
+    StopAsJob,         // the terminal's own key: the program stops as a job until fg
   };
   Kind kind = Kind::Ignored;
   Control control = Control::None;

@@ -1,57 +1,69 @@
 // SPDX-License-Identifier: MIT
 #include "host/session/key_policy.h"
 
+#include <optional>
+
 namespace kelmori {
 namespace {
 
 using Name = HostKey::Name;
 
-// The PC keyboard's scan codes of the keys that type no character, in the order of the names
-// from Up to Delete.
-constexpr int kScanCodes[] = {72, 80, 75, 77, 71, 79, 73, 81, 82, 83};
-constexpr int kPauseScanCode = 69;
+// The PC keyboard's scan codes of the keys that type no character.
+struct ScanCode {
+  Name name;
+  int code;
+};
+constexpr ScanCode kScanCodes[] = {
+    {Name::Up, 72},     {Name::Down, 80},   {Name::Left, 75},   {Name::Right, 77},
+    {Name::Home, 71},   {Name::End, 79},    {Name::PageUp, 73}, {Name::PageDown, 81},
+    {Name::Insert, 82}, {Name::Delete, 83}, {Name::Pause, 69},
+};
 // Any other key that types nothing.
 constexpr int kOtherKey = 256;
 
-bool is_letter(int code, char letter) {
-  return code == letter || code == letter - 'a' + 'A';
+constexpr int lower(int code) {
+  return code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code;
 }
 
-bool breaks(const HostKey& key) {
-  if (key.name == Name::Escape) return true;
-  if (!key.ctrl) return false;
-  return key.name == Name::Pause || key.name == Name::ScrollLock ||
-         (key.name == Name::Character && is_letter(key.code, 'c'));
+constexpr bool takes(Held held, bool down) {
+  return held == Held::Either || (held == Held::Yes) == down;
 }
 
-std::optional<SeekKey> seek_of(const HostKey& key) {
-  if (key.ctrl || key.alt) return std::nullopt;
-  switch (key.name) {
-    case Name::Right:
-      return SeekKey::Forward;
-    case Name::Left:
-      return SeekKey::Back;
-    case Name::PageDown:
-      return SeekKey::NextPart;
-    case Name::PageUp:
-      return SeekKey::PreviousPart;
-    case Name::Home:
-      return SeekKey::Home;
-    case Name::Character:
-      if (is_letter(key.code, 'n')) return SeekKey::NextPart;
-      if (is_letter(key.code, 'p')) return SeekKey::PreviousPart;
-      return std::nullopt;
-    default:
-      return std::nullopt;
+constexpr bool matches(const KeyRow& row, const HostKey& key) {
+  if (row.name != key.name || !takes(row.ctrl, key.ctrl) || !takes(row.alt, key.alt)) return false;
+  if (key.name == Name::Character) return lower(row.code) == lower(key.code);
+  return key.name != Name::Function || row.code == key.code;
+}
+
+constexpr bool overlap(Held a, Held b) {
+  return a == Held::Either || b == Held::Either || a == b;
+}
+
+// No key matches two rows on one host, so that the table's order means nothing.
+constexpr bool each_key_once() {
+  for (std::size_t i = 0; i < kKeyTable.size(); ++i) {
+    for (std::size_t j = i + 1; j < kKeyTable.size(); ++j) {
+      const KeyRow& a = kKeyTable[i];
+      const KeyRow& b = kKeyTable[j];
+      const bool same_key =
+          a.name == b.name &&
+          (a.name == Name::Character ? lower(a.code) == lower(b.code) : a.code == b.code);
+      if (same_key && a.hosts.meets(b.hosts) && overlap(a.ctrl, b.ctrl) && overlap(a.alt, b.alt)) {
+        return false;
+      }
+      if (a.label == b.label) return false;
+    }
   }
+  return true;
 }
+static_assert(each_key_once(), "a key matches two rows of the key table on one host");
 
 // What the key leaves in the keyboard buffer.
 int buffer_code(const HostKey& key) {
   switch (key.name) {
     case Name::Character: {
-      const int lower = key.code | 0x20;
-      if (key.ctrl && lower >= 'a' && lower <= 'z') return lower - 'a' + 1;
+      const int letter = key.code | 0x20;
+      if (key.ctrl && letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
       return key.code;
     }
     case Name::Enter:
@@ -67,15 +79,34 @@ int buffer_code(const HostKey& key) {
       if (key.code >= 1 && key.code <= 10) return 256 + 58 + key.code;
       if (key.code == 11 || key.code == 12) return 256 + 122 + key.code;
       return kOtherKey;
-    case Name::Pause:
-      return 256 + kPauseScanCode;
     case Name::Modifier:
       return -1;
-    case Name::Other:
-      return kOtherKey;
     default:
-      return 256 + kScanCodes[static_cast<int>(key.name) - static_cast<int>(Name::Up)];
+      for (const ScanCode& scan : kScanCodes) {
+        if (scan.name == key.name) return 256 + scan.code;
+      }
+      return kOtherKey;
   }
+}
+
+KeyAction action_of(const KeyRow& row) {
+  switch (row.command) {
+    case KeyCommand::Break:
+      return {.kind = KeyAction::Kind::Control, .control = Control::Break};
+    case KeyCommand::Pause:
+      return {.kind = KeyAction::Kind::Control, .control = Control::Pause};
+    case KeyCommand::Quit:
+      return {.kind = KeyAction::Kind::Quit};
+    case KeyCommand::ToggleFullscreen:
+      return {.kind = KeyAction::Kind::ToggleFullscreen};
+    case KeyCommand::Mute:
+      return {.kind = KeyAction::Kind::Mute};
+    case KeyCommand::StopAsJob:
+      return {.kind = KeyAction::Kind::StopAsJob};
+    case KeyCommand::Seek:
+      return {.kind = KeyAction::Kind::Seek, .seek = row.seek};
+  }
+  return {};
 }
 
 KeyAction once(const HostKey& key, KeyAction action) {
@@ -84,23 +115,18 @@ KeyAction once(const HostKey& key, KeyAction action) {
 
 }  // namespace
 
-KeyAction key_action(const HostKey& key) {
-  if (breaks(key)) return once(key, {.kind = KeyAction::Kind::Control, .control = Control::Break});
-  if (key.name == Name::Pause) {
-    return once(key, {.kind = KeyAction::Kind::Control, .control = Control::Pause});
+const KeyRow* find_key(const HostKey& key, KeyHost host) {
+  for (const KeyRow& row : kKeyTable) {
+    if (row.hosts.has(host) && matches(row, key)) return &row;
   }
-  if (key.ctrl && key.name == Name::Character && key.code == '\\') {
-    return once(key, {.kind = KeyAction::Kind::Quit});
+  return nullptr;
+}
+
+KeyAction key_action(const HostKey& key, KeyHost host) {
+  if (const KeyRow* row = find_key(key, host)) {
+    return row->repeats ? action_of(*row) : once(key, action_of(*row));
   }
-  if ((key.name == Name::Function && key.code == 11) || (key.alt && key.name == Name::Enter)) {
-    return once(key, {.kind = KeyAction::Kind::ToggleFullscreen});
-  }
-  if (const auto seek = seek_of(key)) {
-    const KeyAction action{.kind = KeyAction::Kind::Seek, .seek = *seek};
-    // Held, the arrows go on stepping through the demo.
-    if (*seek == SeekKey::Forward || *seek == SeekKey::Back) return action;
-    return once(key, action);
-  }
+  // Shift, Ctrl, Alt and the locks end a wait but leave no key behind, once per press.
   if (key.name == Name::Modifier || key.name == Name::ScrollLock) {
     return once(key, {.kind = KeyAction::Kind::KeyDown, .code = -1});
   }

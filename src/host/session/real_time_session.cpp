@@ -27,8 +27,8 @@ int RealTimeSession::run_program() {
   return m_timeline.run(title_sequence);
 }
 
-KeyAction RealTimeSession::key(const HostKey& key) {
-  const KeyAction action = key_action(key);
+KeyAction RealTimeSession::key(const HostKey& key, KeyHost host) {
+  const KeyAction action = key_action(key, host);
   act(action);
   return action;
 }

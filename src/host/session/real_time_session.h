@@ -9,6 +9,7 @@
 
 #include "host/session/host_key.h"
 #include "host/session/key_action.h"
+#include "host/session/key_table.h"
 #include "host/session/real_time_machine.h"
 #include "host/timeline/bar_overlay.h"
 #include "host/timeline/demo_timeline.h"
@@ -55,9 +56,9 @@ class RealTimeSession {
   // Runs the demo until it ends and returns its exit code; each seek starts it again.
   int run_program();
 
-  // From the host: a key went down. The demo gets its part; what is the host's own (full
-  // screen, quit) comes back for it to do.
-  KeyAction key(const HostKey& key);
+  // From `host`: a key went down. The demo gets its part; what is the host's own (full
+  // screen, quit, stopping as a job) comes back for it to do.
+  KeyAction key(const HostKey& key, KeyHost host);
   // An action a host made itself (a page's button, a gesture).
   void act(const KeyAction& action);
   // From the host's timeline bar: the demo goes to `counts` of its time (kept within the run).

@@ -6,15 +6,41 @@
 namespace kelmori {
 namespace {
 
-using Name = TerminalKey::Name;
+using Name = HostKey::Name;
 
 constexpr char kEsc = 0x1b;
 constexpr char kBel = 0x07;
 // A string longer than this is no reply: it is dropped as it comes, up to its end.
 constexpr std::size_t kLongestString = 4096;
 
+constexpr int kCtrlBackslash = 0x1c;
+constexpr int kDelete = 0x7f;
+
+// The key that types `byte`.
+HostKey typed(int byte) {
+  switch (byte) {
+    case '\r':
+    case '\n':
+      return {.name = Name::Enter};
+    case '\t':
+      return {.name = Name::Tab};
+    case '\b':
+    case kDelete:
+      return {.name = Name::Backspace};
+    case kCtrlBackslash:
+      return {.name = Name::Character, .code = '\\', .ctrl = true};
+    default:
+      break;
+  }
+  // Ctrl with a letter types its control character.
+  if (byte >= 1 && byte <= 26)
+    return {.name = Name::Character, .code = 'a' + byte - 1, .ctrl = true};
+  if (byte < 32) return {.name = Name::Other};
+  return {.name = Name::Character, .code = byte};
+}
+
 // The final letters that CSI and SS3 sequences share: cursor keys, Home, End, F1 to F4.
-std::vector<TerminalKey> letter_key(char final) {
+std::vector<HostKey> letter_key(char final) {
   switch (final) {
     case 'A':
       return {{Name::Up}};
@@ -39,7 +65,7 @@ std::vector<TerminalKey> letter_key(char final) {
 }
 
 // The key of a CSI sequence "ESC [ params final", or nothing.
-std::vector<TerminalKey> csi_key(std::string_view params, char final) {
+std::vector<HostKey> csi_key(std::string_view params, char final) {
   if (final != '~') return letter_key(final);
   // "N~" or "N;modifiers~" (VT220 keys).
   const int number = std::atoi(std::string(params.substr(0, params.find(';'))).c_str());
@@ -79,19 +105,19 @@ std::vector<TerminalKey> csi_key(std::string_view params, char final) {
 }
 
 // The key of an SS3 sequence "ESC O final" (cursor keys in application mode, F1 to F4).
-std::vector<TerminalKey> ss3_key(char final) {
-  if (final == 'M') return {{Name::Character, '\r'}};  // keypad Enter
+std::vector<HostKey> ss3_key(char final) {
+  if (final == 'M') return {{Name::Enter}};  // keypad Enter
   return letter_key(final);
 }
 
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
+void KeyDecoder::feed(std::string_view bytes, std::vector<HostKey>& keys) {
   std::vector<TerminalReply> replies;
   feed(bytes, keys, replies);
 }
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys,
+void KeyDecoder::feed(std::string_view bytes, std::vector<HostKey>& keys,
                       std::vector<TerminalReply>& replies) {
   if (bytes.empty()) return;
   if (m_tail_may_follow) {
@@ -108,7 +134,7 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys,
       if (!decode_one(keys, replies)) break;
       continue;
     }
-    std::vector<TerminalKey> dropped;
+    std::vector<HostKey> dropped;
     std::vector<TerminalReply> dropped_replies;
     if (!decode_one(dropped, dropped_replies)) break;
     m_drop_sequence = false;
@@ -145,10 +171,10 @@ bool KeyDecoder::decode_string(std::vector<TerminalReply>& replies) {
   return false;
 }
 
-bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys, std::vector<TerminalReply>& replies) {
+bool KeyDecoder::decode_one(std::vector<HostKey>& keys, std::vector<TerminalReply>& replies) {
   const std::string& in = m_pending;
   if (in[0] != kEsc) {
-    keys.push_back({Name::Character, static_cast<unsigned char>(in[0])});
+    keys.push_back(typed(static_cast<unsigned char>(in[0])));
     m_pending.erase(0, 1);
     return true;
   }
@@ -173,7 +199,7 @@ bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys, std::vector<Terminal
       replies.push_back({primary ? TerminalReply::Kind::Attributes : TerminalReply::Kind::Other,
                          std::string(primary ? params.substr(1) : params)});
     } else {
-      for (const TerminalKey& key : csi_key(params, final)) keys.push_back(key);
+      for (const HostKey& key : csi_key(params, final)) keys.push_back(key);
     }
     m_pending.erase(0, end + 1);
     return true;
@@ -181,7 +207,7 @@ bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys, std::vector<Terminal
   if (in[1] == '_' || in[1] == 'P' || in[1] == ']') return decode_string(replies);
   if (in[1] == 'O') {
     if (in.size() < 3) return false;
-    for (const TerminalKey& key : ss3_key(in[2])) keys.push_back(key);
+    for (const HostKey& key : ss3_key(in[2])) keys.push_back(key);
     m_pending.erase(0, 3);
     return true;
   }
@@ -192,12 +218,12 @@ bool KeyDecoder::decode_one(std::vector<TerminalKey>& keys, std::vector<Terminal
     return true;
   }
   // Alt and a key: the key.
-  keys.push_back({Name::Character, static_cast<unsigned char>(in[1])});
+  keys.push_back(typed(static_cast<unsigned char>(in[1])));
   m_pending.erase(0, 2);
   return true;
 }
 
-void KeyDecoder::flush(std::vector<TerminalKey>& keys) {
+void KeyDecoder::flush(std::vector<HostKey>& keys) {
   const bool lone_escape = m_pending == std::string(1, kEsc) && !m_drop_sequence;
   if (lone_escape) keys.push_back({Name::Escape});
   m_pending.clear();

@@ -22,7 +22,6 @@
 #include "host/terminal/symbol_screen.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_input.h"
-#include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_probe.h"
 #include "host/terminal/terminal_session.h"
 #include "host/terminal/terminal_writer.h"
@@ -43,8 +42,6 @@ constexpr int kSlowestTerminalHz = 5;
 // bytes a second, so the keys and the rest of what goes over it still get through.
 constexpr std::size_t kSixelBytesPerSecond = 400'000;
 constexpr std::size_t kKittyBytesPerSecond = 800'000;
-// The byte Ctrl+Z types in raw mode, where the terminal no longer makes it a stop signal.
-constexpr int kCtrlZ = 0x1a;
 // How long the terminal is given to say what it shows, at the start.
 constexpr auto kProbeWait = milliseconds(500);
 // At the end and before a stop: how long the last picture and the answers still to come are
@@ -68,7 +65,7 @@ class TerminalHost : public NativeHost {
  public:
   TerminalHost(const TerminalGraphics& graphics, bool fps_max, bool answering,
                TerminalSession& terminal, TerminalWriter& writer, TerminalInput& input,
-               std::vector<TerminalKey> early_keys, JobControl& jobs)
+               std::vector<HostKey> early_keys, JobControl& jobs)
       : m_terminal(terminal),
         m_writer(writer),
         m_jobs(jobs),
@@ -96,13 +93,12 @@ class TerminalHost : public NativeHost {
       return false;
     }
     take_replies();
-    for (const TerminalKey& key : m_keys) {
-      if (key == TerminalKey{TerminalKey::Name::Character, kCtrlZ}) {
+    for (const HostKey& key : m_keys) {
+      if (session.key(key, KeyHost::Terminal).kind == KeyAction::Kind::StopAsJob) {
         // The keys after it were typed into a stopped job: they go with the terminal's input.
         m_jobs.ask_to_stop();
         break;
       }
-      session.key(host_key(key));
       if (session.quit_asked()) break;
     }
     m_keys.clear();
@@ -190,7 +186,7 @@ class TerminalHost : public NativeHost {
   void leave() {
     const auto deadline = steady_clock::now() + (m_closing ? kAnswersWait : kLastPictureWait);
     if (!m_writer.drain(deadline)) m_writer.abandon();
-    std::vector<TerminalKey> ignored;
+    std::vector<HostKey> ignored;
     while (!m_pacing.settled() && steady_clock::now() < deadline) {
       if (!m_input.wait(deadline, -1, ignored, m_replies)) break;
       take_replies();
@@ -218,7 +214,7 @@ class TerminalHost : public NativeHost {
   JobControl& m_jobs;
   const int m_present_hz;
   TerminalInput& m_input;
-  std::vector<TerminalKey> m_keys;
+  std::vector<HostKey> m_keys;
   std::vector<TerminalReply> m_replies;
   ReplyPacing m_pacing;
   bool m_hung_up = false;
@@ -271,7 +267,7 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
   } forget;
   TerminalWriter writer(terminal.output());
   TerminalInput input;
-  std::vector<TerminalKey> early_keys;
+  std::vector<HostKey> early_keys;
   const TerminalAnswers answers =
       probe_terminal(writer, input, steady_clock::now() + kProbeWait, early_keys);
   const TerminalGraphics graphics = choose_graphics(options, process_environment(), answers);

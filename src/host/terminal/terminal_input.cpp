@@ -33,7 +33,7 @@ milliseconds lone_escape_wait() {
 
 TerminalInput::TerminalInput() : m_lone_escape(lone_escape_wait()) {}
 
-bool TerminalInput::wait(TimePoint until, int also, std::vector<TerminalKey>& keys,
+bool TerminalInput::wait(TimePoint until, int also, std::vector<HostKey>& keys,
                          std::vector<TerminalReply>& replies) {
   auto now = steady_clock::now();
   auto wait = duration_cast<milliseconds>(until - now);

@@ -21,7 +21,7 @@ class TerminalInput {
   // `also` (a file descriptor, -1 for none) is readable, and appends the keys decoded so far,
   // and the terminal's replies to queries, which are never keys. False once the terminal has
   // hung up.
-  bool wait(TimePoint until, int also, std::vector<TerminalKey>& keys,
+  bool wait(TimePoint until, int also, std::vector<HostKey>& keys,
             std::vector<TerminalReply>& replies);
 
   std::chrono::milliseconds lone_escape() const { return m_lone_escape; }

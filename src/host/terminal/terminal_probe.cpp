@@ -53,7 +53,7 @@ bool take_answer(const TerminalReply& reply, TerminalAnswers& answers) {
 
 TerminalAnswers probe_terminal(TerminalWriter& writer, TerminalInput& input,
                                std::chrono::steady_clock::time_point deadline,
-                               std::vector<TerminalKey>& keys) {
+                               std::vector<HostKey>& keys) {
   TerminalAnswers answers;
   std::string queries = probe_queries();
   writer.write(queries);

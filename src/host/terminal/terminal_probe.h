@@ -28,6 +28,6 @@ bool take_answer(const TerminalReply& reply, TerminalAnswers& answers);
 // appended to `keys`.
 TerminalAnswers probe_terminal(TerminalWriter& writer, TerminalInput& input,
                                std::chrono::steady_clock::time_point deadline,
-                               std::vector<TerminalKey>& keys);
+                               std::vector<HostKey>& keys);
 
 }  // namespace kelmori

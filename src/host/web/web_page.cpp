@@ -127,7 +127,7 @@ void WebPage::start() {
 
 void WebPage::start_at_key(std::string_view key) {
   if (m_state != State::Ended) return;
-  const KeyAction action = key_action(host_key(key, false, false, false));
+  const KeyAction action = key_action(host_key(key, false, false, false), KeyHost::Page);
   if (action.kind == KeyAction::Kind::Seek) {
     const auto target = seek_target(action.seek, m_demo.length, m_demo);
     if (target && *target < m_demo.length) m_start_from = *target;
@@ -137,7 +137,7 @@ void WebPage::start_at_key(std::string_view key) {
 
 bool WebPage::key(const HostKey& key) {
   if (m_state == State::Running) {
-    m_session->key(key);
+    m_session->key(key, KeyHost::Page);
     ++m_demo_keys;
   }
   // The browser keeps its own shortcuts (Ctrl+R, F5, F12); the demo's keys go no further.

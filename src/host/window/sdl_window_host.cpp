@@ -167,7 +167,8 @@ class WindowHost : public NativeHost {
         }
         return true;
       case SDL_KEYDOWN: {
-        const KeyAction action = session.key(host_key(event.key.keysym, event.key.repeat != 0));
+        const KeyAction action =
+            session.key(host_key(event.key.keysym, event.key.repeat != 0), KeyHost::Window);
         if (action.kind == KeyAction::Kind::ToggleFullscreen) m_window.toggle_fullscreen();
         return true;
       }
