@@ -37,7 +37,7 @@ constexpr int kRate = 48000;
 constexpr int kFullLevel = 32767 / 4;
 
 ToneSettings tone(Speaker speaker) {
-  return ToneSettings{kRate, speaker, 100};
+  return ToneSettings{.sample_rate = kRate, .speaker = speaker, .volume = 100};
 }
 
 // The whole run's sound, rendered as the recorder renders it.
@@ -341,9 +341,10 @@ TEST(Recorder, WritesTheWholeRunsSoundAsTheSpeakerAndVolumeAsk) {
     ToneSettings settings;
   };
   const Case cases[] = {
-      {"", ToneSettings{kRate, Speaker::Small, 100}},
-      {"--speaker raw --volume 40", ToneSettings{kRate, Speaker::Raw, 40}},
-      {"--mute", ToneSettings{kRate, Speaker::Small, 0}},
+      {"", ToneSettings{.sample_rate = kRate, .speaker = Speaker::Small, .volume = 100}},
+      {"--speaker raw --volume 40",
+       ToneSettings{.sample_rate = kRate, .speaker = Speaker::Raw, .volume = 40}},
+      {"--mute", ToneSettings{.sample_rate = kRate, .speaker = Speaker::Small, .volume = 0}},
   };
   for (const Case& c : cases) {
     const fs::path out = scratch("run");

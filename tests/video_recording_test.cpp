@@ -183,7 +183,9 @@ std::vector<std::uint8_t> read_rgb_png(const fs::path& path, int& width, int& he
 
 // The sound of the same run as the recording, as the folder recording writes it.
 std::vector<std::int16_t> tone_of_the_run(const Options& options) {
-  VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys});
+  VirtualMachine machine({.fps = options.fps,
+                          .start_time_of_day = system_ticks_at(options.start_seconds),
+                          .keys = options.keys});
   Runtime runtime(machine);
   runtime.run(title_sequence);
   return render_tone_changes(machine.tone_changes(), machine.now(), options.tone());

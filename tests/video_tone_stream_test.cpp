@@ -33,7 +33,7 @@ const std::vector<std::vector<std::int64_t>> kPieces = {
 TEST(ToneStream, InPiecesEqualsTheWholeRunRenderedAtItsEnd) {
   const std::int64_t end = 300 * kMs;  // the second run's last change is after it
   for (const Speaker speaker : {Speaker::Small, Speaker::Raw}) {
-    const ToneSettings settings{48000, speaker, 80};
+    const ToneSettings settings{.sample_rate = 48000, .speaker = speaker, .volume = 80};
     for (const auto& changes : kRuns) {
       const std::vector<std::int16_t> whole = render_tone_changes(changes, end, settings);
       const auto total = static_cast<std::int64_t>(whole.size());

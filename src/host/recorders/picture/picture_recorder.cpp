@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demo/scenes.h"
+#include "host/recorders/shared/frame_span.h"
 #include "host/recorders/shared/png_writer.h"
 #include "host/recorders/shared/progress.h"
 #include "host/recorders/shared/staged_file.h"
@@ -42,12 +43,14 @@ int record_picture(const Options& options, const std::string& path) {
   InterruptGuard interrupts;
   StagedFile file(path);
   const std::int64_t at = options.at.value_or(0);
-  // The frame on view at that moment: the last one that begins at or before it.
-  const std::int64_t wanted = at * options.fps / kTimerHz;
+  // The frame on view at that moment: the one whose slot holds it.
+  const std::int64_t wanted = first_frame_from(at, options.fps);
   const double fps = options.fps;
   Progress progress(progress_style(options.quiet), path, static_cast<double>(at) / kTimerHz);
 
-  VirtualMachine machine({options.fps, system_ticks_at(options.start_seconds), options.keys},
+  VirtualMachine machine({.fps = options.fps,
+                          .start_time_of_day = system_ticks_at(options.start_seconds),
+                          .keys = options.keys},
                          [&](std::int64_t index, const FrameView& view) {
                            throw_if_interrupted();
                            progress.update(static_cast<double>(index) / fps);

@@ -36,8 +36,12 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   const ToneSettings tone = options.tone();
   const std::string name = file ? path : kStandardOutputText;
   const std::unique_ptr<VideoSink> encoder =
-      module.open(file ? file->path() : "pipe:1",
-                  {container, size.width, size.height, options.fps, tone.sample_rate, name});
+      module.open(file ? file->path() : "pipe:1", {.container = container,
+                                                   .width = size.width,
+                                                   .height = size.height,
+                                                   .fps = options.fps,
+                                                   .sample_rate = tone.sample_rate,
+                                                   .name = name});
   // ZMBV and GIF take the palette's colour numbers, the others YUV scaled sharply.
   std::optional<IndexedPainter> indexed;
   std::optional<VideoPainter> yuv;
@@ -71,7 +75,10 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   VirtualMachine* running = nullptr;
   VirtualMachine machine(
       // With --to the run ends there, the video with the last frame before it.
-      {options.fps, system_ticks_at(options.start_seconds), options.keys, 0, 0, options.to},
+      {.fps = options.fps,
+       .start_time_of_day = system_ticks_at(options.start_seconds),
+       .keys = options.keys,
+       .end_at = options.to},
       [&](std::int64_t index, const FrameView& view) {
         throw_if_interrupted();
         if (index < first) return;
