@@ -11,7 +11,7 @@
 #include "host/command_line/moment_check.h"
 #include "host/command_line/options.h"
 #include "host/recorders/folder/folder_recorder.h"
-#include "host/recorders/shared/frame_span.h"
+#include "host/virtual_time/frame_span.h"
 
 namespace kelmori::testing {
 namespace {

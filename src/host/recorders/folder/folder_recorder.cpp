@@ -9,11 +9,11 @@
 
 #include "demo/scenes.h"
 #include "host/recorders/folder/wav_writer.h"
-#include "host/recorders/shared/frame_span.h"
 #include "host/recorders/shared/png_writer.h"
 #include "host/recorders/shared/progress.h"
 #include "host/recorders/shared/staged_folder.h"
 #include "host/signals/interrupt.h"
+#include "host/virtual_time/frame_span.h"
 #include "host/virtual_time/tone_stream.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "demo/scenes.h"
-#include "host/recorders/shared/frame_span.h"
 #include "host/recorders/shared/png_writer.h"
 #include "host/recorders/shared/progress.h"
 #include "host/recorders/shared/staged_file.h"
 #include "host/scaling/channel_palette.h"
 #include "host/scaling/plane_scaler.h"
 #include "host/signals/interrupt.h"
+#include "host/virtual_time/frame_span.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 
