@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/virtual_time/frame_span.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -74,7 +75,7 @@ void TimelineMachine::begin_run() {
   m_virtual.emplace(VirtualMachine::Settings{
       .fps = m_fps, .start_time_of_day = m_real.start_time_of_day(), .copy_pictures = false});
   // The frame on view at the moment asked for is the one its frame slot begins with.
-  m_target = m_virtual->frame_time(m_target * m_fps / kTimerHz);
+  m_target = m_virtual->frame_time(first_frame_from(m_target, m_fps));
   m_run_checkpoints = m_checkpoints ? m_checkpoints() : nullptr;
   if (m_run_checkpoints && m_run_checkpoints->fps == m_fps &&
       m_run_checkpoints->start_time_of_day == m_real.start_time_of_day()) {

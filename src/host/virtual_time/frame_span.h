@@ -6,7 +6,8 @@
 
 namespace kelmori {
 
-// The frame a recording from `from` begins with: the one whose slot holds that moment.
+// The frame a run from `from` begins with (a recording's first, a seek's picture): the one whose
+// slot holds that moment.
 inline std::int64_t first_frame_from(std::int64_t from, int fps) {
   return from * fps / kTimerHz;
 }
