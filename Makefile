@@ -167,7 +167,8 @@ test-sanitize: sanitize-build
 
 sanitize-build: deps
 	cmake --preset sanitize
-	cmake --build --preset sanitize -j $(JOBS) --target kelmori kelmori_video kelmori_tests kelmori_media_tests
+	cmake --build --preset sanitize -j $(JOBS) --target kelmori kelmori_video kelmori_tests kelmori_media_tests \
+	  kelmori_completions
 
 test-sanitize-run:
 	ctest --preset sanitize -j $(SANITIZE_TEST_JOBS) \

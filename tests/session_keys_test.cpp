@@ -349,7 +349,8 @@ TEST(KeyTable, ReadmeHasALineForEachKeyWithItsHosts) {
     }
   }
   ASSERT_EQ(header, (std::vector<std::string>{"key", "window", "terminal", "page"}));
-  for (const auto& [label, cells] : lines) {
+  for (const auto& line : lines) {
+    const std::string& label = line.first;
     const bool known = std::any_of(kKeyTable.begin(), kKeyTable.end(),
                                    [&](const KeyRow& row) { return row.label == label; });
     EXPECT_TRUE(known) << label << " is in README but not in the table of keys";
