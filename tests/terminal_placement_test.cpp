@@ -71,22 +71,20 @@ TEST_P(TerminalPlacement, PicturesNeverScrollNorCoverTheBottomLine) {
       EXPECT_NEAR(first.width * 3.0 / 4, first.height, 6);
     }
   }
-  // A second of the turning cube, then the break prompt on the bottom line.
-  terminal.read_for(milliseconds(1000));
-  screen.feed(terminal.output().substr(fed));
-  fed = terminal.output().size();
+  // Another picture of the turning cube, then the break prompt on the bottom line.
+  if (!symbols) {
+    EXPECT_TRUE(read_until([&] { return screen.pictures().size() > 1; })) << "the cube stood";
+  }
   terminal.type("\x1b");
   const std::string prompt = "*Break*  Hit any key to return to system";
   EXPECT_TRUE(read_until([&] { return screen.text(size.rows - 1) == prompt; }))
       << "the bottom line: " << screen.text(size.rows - 1);
-  terminal.read_for(milliseconds(300));
+  // Once the program has drawn the break (nothing more comes), the prompt is still there.
+  EXPECT_TRUE(terminal.read_until_quiet(milliseconds(300), seconds(20)));
   screen.feed(terminal.output().substr(fed));
   EXPECT_EQ(screen.text(size.rows - 1), prompt);
   EXPECT_FALSE(screen.covered(size.rows - 1)) << "a picture drawn over the break prompt";
   EXPECT_EQ(screen.scrolls(), 0) << "the cursor went past the last row";
-  if (!symbols) {
-    EXPECT_GT(screen.pictures().size(), 1u) << "the cube did not turn";
-  }
   terminal.type("x");
   EXPECT_EQ(terminal.wait_for_exit(seconds(20)), 0);
 }
