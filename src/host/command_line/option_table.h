@@ -189,9 +189,9 @@ inline constexpr std::array kOptionTable{
         .field = "record",
         .fill =
             [](Options& o, const OptionRow& row, const std::string& value) {
-              if (value.empty())
-                throw std::invalid_argument(std::string(row.name) +
-                                            " needs a folder or a file name");
+              if (value.empty()) {
+                throw std::invalid_argument(std::string(row.name) + " needs " + value_needs(row));
+              }
               o.record = value;
             },
     },
