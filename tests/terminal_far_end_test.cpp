@@ -55,6 +55,9 @@ TEST_P(TerminalSlowLink, ThePictureKeepsUpWithTheDemoAndTheRunEndsWithIt) {
   PtyTerminal terminal({"--terminal", "--mute", "--from", from_text},
                        {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, {},
                        {.bytes_per_second = link.bytes_per_second, .answers = link.answers});
+  // The program's own start: its first bytes, which it writes as it takes the terminal.
+  ASSERT_TRUE(
+      terminal.read_until([](const std::string& out) { return !out.empty(); }, seconds(20)));
   const auto start = steady_clock::now();
   // How late a text arrives after the moment the demo shows it.
   const auto lateness = [&](const char* text, double moment) {
@@ -160,27 +163,41 @@ class TerminalStalled : public ::testing::TestWithParam<Ending> {};
 TEST_P(TerminalStalled, EndsWithinASecondWhateverTheTerminalTakes) {
   const Ending& ending = GetParam();
   const DemoTimeline demo = survey_timeline({});
-  // The blob, which changes every frame, or the last second of the demo.
+  // The blob, which changes every frame; for the demo's own end, the cube's last second and the
+  // closing screen.
   const bool own_end = ending.key == nullptr && ending.signal == 0;
-  char from[16];
-  std::snprintf(from, sizeof from, "%.2f", own_end ? seconds_of(demo.length) - 1 : 20.0);
+  const double from =
+      own_end ? seconds_of(demo.part_starts[static_cast<int>(Part::Closing)]) - 1 : 20.0;
+  char from_text[16];
+  std::snprintf(from_text, sizeof from_text, "%.2f", from);
   // A terminal that answers nothing is paced at the near end, so the program writes until the
   // system holds no more.
-  PtyTerminal terminal({"--terminal", "--mute", "--from", from},
+  PtyTerminal terminal({"--terminal", "--mute", "--from", from_text},
                        {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, {});
-  ASSERT_TRUE(
-      terminal.read_until([](const std::string& out) { return out.size() > 1000; }, seconds(20)));
+  // The program's own start: its first picture, after it asked the terminal what it shows.
+  ASSERT_TRUE(terminal.read_until(
+      [](const std::string& out) {
+        const std::size_t asked = out.find("\x1b[c");
+        return asked != std::string::npos && out.size() > asked + 3;
+      },
+      seconds(20)));
+  const auto start = steady_clock::now();
   terminal.stall(true);
-  if (!own_end) {
-    const auto deadline = steady_clock::now() + seconds(20);
-    while (terminal.unread() < 4000 && steady_clock::now() < deadline) {
-      terminal.read_for(milliseconds(20));
-    }
-    ASSERT_GE(terminal.unread(), 4000) << "the program stopped writing";
-    if (ending.key != nullptr) terminal.type(ending.key);
-    if (ending.signal != 0) kill(terminal.pid(), ending.signal);
+  const auto filled_by = steady_clock::now() + seconds(20);
+  while (terminal.unread() < 4000 && steady_clock::now() < filled_by) {
+    terminal.read_for(milliseconds(20));
   }
-  EXPECT_EQ(terminal.wait_for_exit(seconds(own_end ? 3 : 1)), ending.status);
+  ASSERT_GE(terminal.unread(), 4000) << "the program stopped writing";
+  auto deadline = steady_clock::now() + seconds(1);
+  if (ending.key != nullptr) terminal.type(ending.key);
+  if (ending.signal != 0) kill(terminal.pid(), ending.signal);
+  if (own_end) {
+    deadline = start +
+               duration_cast<milliseconds>(duration<double>(seconds_of(demo.length) - from)) +
+               seconds(1);
+  }
+  EXPECT_EQ(terminal.wait_for_exit(duration_cast<milliseconds>(deadline - steady_clock::now())),
+            ending.status);
   terminal.stall(false);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The terminal host's parts on their own: keys from bytes, the picture's place, the cells
 // drawn from a page, and what is written to show them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -300,6 +301,43 @@ TEST(TerminalWriter, WritesEachUpdateWholeAndKeepsTheFirstError) {
     EXPECT_EQ(writer.bytes_written(), 5u);
     std::signal(SIGPIPE, previous);
   }
+  close(fds[1]);
+}
+
+// A terminal that takes nothing: the writer is never stuck in a write, and what it cannot
+// write is dropped.
+TEST(TerminalWriter, LetsGoOfAnUpdateTheTerminalDoesNotTake) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  {
+    TerminalWriter writer(fds[1]);
+    std::string update(4 << 20, 'x');  // more than any pipe holds
+    writer.write(update);
+    EXPECT_FALSE(writer.finish(std::chrono::steady_clock::now() + std::chrono::seconds(30),
+                               std::chrono::milliseconds(100)));
+    EXPECT_TRUE(writer.idle());
+    EXPECT_EQ(writer.error(), 0);
+    const std::uint64_t taken = writer.bytes_written();
+    EXPECT_GT(taken, 0u);
+    EXPECT_LT(taken, 4u << 20);
+    // Once read, the next update goes whole.
+    char bytes[65536];
+    while (read(fds[0], bytes, sizeof bytes) > 0) {
+    }
+    update = "next";
+    writer.write(update);
+    EXPECT_TRUE(writer.finish(std::chrono::steady_clock::now() + std::chrono::seconds(30),
+                              std::chrono::seconds(30)));
+    EXPECT_EQ(writer.bytes_written(), taken + 4);
+    // Abandoned in the middle of one, and destroyed in the middle of another.
+    update.assign(4 << 20, 'y');
+    writer.write(update);
+    writer.abandon();
+    EXPECT_TRUE(writer.idle());
+    update.assign(4 << 20, 'z');
+    writer.write(update);
+  }
+  close(fds[0]);
   close(fds[1]);
 }
 

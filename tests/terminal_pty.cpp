@@ -162,7 +162,7 @@ void PtyTerminal::type(const std::string& bytes) {
   (void)written;
 }
 
-std::optional<int> PtyTerminal::wait_for_exit(seconds timeout) {
+std::optional<int> PtyTerminal::wait_for_exit(milliseconds timeout) {
   const auto end = steady_clock::now() + timeout;
   while (!m_status && steady_clock::now() < end) {
     // The terminal is read on (unless it stalls), so the program's last writes never block it.

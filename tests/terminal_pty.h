@@ -64,7 +64,7 @@ class PtyTerminal {
   // When it took the last byte it took.
   std::chrono::steady_clock::time_point last_byte_at() const { return m_last_byte_at; }
   // The exit status as a shell reports it (128 + n after signal n), once the program ended.
-  std::optional<int> wait_for_exit(std::chrono::seconds timeout);
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   // The processor time the program spent, user and system, once it ended.
   double cpu_seconds() const { return m_cpu_seconds; }
 

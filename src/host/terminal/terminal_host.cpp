@@ -49,6 +49,8 @@ constexpr auto kProbeWait = milliseconds(500);
 // signal, only the answers. A terminal that takes nothing is given back without them.
 constexpr auto kLastPictureWait = milliseconds(600);
 constexpr auto kAnswersWait = milliseconds(150);
+// A terminal that has taken nothing for this long is taken to be stalled.
+constexpr auto kStalled = milliseconds(150);
 
 // The machine draws 60 frames a second, as a recording does, unless --fps says otherwise;
 // the terminal has no refresh to pace it by. With --fps max it draws one for each picture the
@@ -185,9 +187,10 @@ class TerminalHost : public NativeHost {
   // and a picture the terminal keeps apart from the text goes.
   void leave() {
     const auto deadline = steady_clock::now() + (m_closing ? kAnswersWait : kLastPictureWait);
-    if (!m_writer.drain(deadline)) m_writer.abandon();
+    // A terminal that takes nothing gives no answers either.
+    const bool taking = m_writer.finish(deadline, kStalled);
     std::vector<HostKey> ignored;
-    while (!m_pacing.settled() && steady_clock::now() < deadline) {
+    while (taking && !m_pacing.settled() && steady_clock::now() < deadline) {
       if (!m_input.wait(deadline, -1, ignored, m_replies)) break;
       take_replies();
     }
@@ -196,7 +199,7 @@ class TerminalHost : public NativeHost {
     m_pixels->append_removal(removal);
     if (removal.empty()) return;
     m_writer.write(removal);
-    if (!m_writer.drain(steady_clock::now() + kAnswersWait)) m_writer.abandon();
+    m_writer.finish(steady_clock::now() + kAnswersWait, kStalled);
   }
 
  private:

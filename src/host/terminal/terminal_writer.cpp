@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kelmori {
@@ -69,6 +70,19 @@ void TerminalWriter::abandon() {
   // The thread is never stuck in a write: it lets go within a moment.
   std::unique_lock lock(m_mutex);
   m_changed.wait(lock, [&] { return !m_busy; });
+}
+
+bool TerminalWriter::finish(TimePoint deadline, std::chrono::milliseconds stalled) {
+  std::uint64_t written = bytes_written();
+  for (;;) {
+    if (drain(std::min(deadline, std::chrono::steady_clock::now() + stalled))) return true;
+    const std::uint64_t now_written = bytes_written();
+    if (now_written == written || std::chrono::steady_clock::now() >= deadline) {
+      abandon();
+      return false;
+    }
+    written = now_written;
+  }
 }
 
 int TerminalWriter::error() {

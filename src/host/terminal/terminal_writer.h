@@ -32,6 +32,9 @@ class TerminalWriter {
   bool drain(TimePoint deadline);
   // What is left of the update being written is dropped.
   void abandon();
+  // The update goes out, unless `deadline` comes first or the terminal takes nothing for
+  // `stalled`: then what is left of it is dropped. Whether it went out.
+  bool finish(TimePoint deadline, std::chrono::milliseconds stalled);
   // The errno of the failed write, 0 while none failed.
   int error();
   // Every byte written so far.
