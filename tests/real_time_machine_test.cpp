@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/native_session/thread_sleep.h"
+#include "host/sound/tone_feed.h"
 #include "runtime/music_player.h"
 #include "runtime/program_end.h"
 #include "runtime/timing.h"
@@ -239,6 +240,85 @@ TEST(RealTimeMachine, AConditionThatHoldsForOneTickOfABurstEndsTheWait) {
   EXPECT_TRUE(program.returns_soon());
   EXPECT_EQ(woken, Woken::Done);
   machine.detach_music();
+}
+
+TEST(RealTimeMachine, APreviewOfTheToneIsWhatTheFeedMakesNextAndChangesNothing) {
+  // A page hands its sound output a preview well ahead, and makes the samples themselves, with
+  // their ticks, only as they come due.
+  ThreadSleep sleep;
+  RealTimeMachine machine(on(Pacing::Kind::Unthrottled), sleep);
+  MusicPlayer player;
+  machine.attach_music(player);
+  ASSERT_TRUE(player.enqueue({MusicEntry::Kind::Note, 30, 1000}));
+  ASSERT_TRUE(player.enqueue({MusicEntry::Kind::Gap, 20, 0}));
+  ASSERT_TRUE(player.enqueue({MusicEntry::Kind::Note, 40, 2000}));
+  player.start();
+  ToneFeed feed({}, machine.music_drive());
+  std::vector<std::int16_t> made(1000);
+  feed.fill(made.data(), 1000);  // into the first note
+  // Each step: what the program does first, how far the preview looks past the samples
+  // made, whether it goes on from where the last one ended (or starts again at the next sample
+  // to be made), and how many samples are made after it. A tick is 82.4 samples: the queue
+  // runs empty at sample 7416, or 9888 with the note queued behind.
+  struct Step {
+    const char* what;
+    std::function<void()> program;
+    std::int64_t ahead;
+    bool goes_on;
+    std::int64_t fill;
+  };
+  const Step steps[] = {
+      {"the first", [] {}, 3000, false, 1000},
+      {"nothing changed", [] {}, 4000, true, 1000},
+      {"a note queued behind the others",
+       [&] {
+         player.enqueue({MusicEntry::Kind::Note, 30, 1500});
+       },
+       9000, true, 2000},
+      {"past the queue's end into silence", [] {}, 12000, true, 8000},
+      {"a short look, then made past its end", [] {}, 4100, true, 6000},
+      {"made past the last preview", [] {}, 1000, false, 500},
+      {"queued once the preview ran empty",
+       [&] {
+         player.enqueue({MusicEntry::Kind::Note, 5, 800});
+       },
+       2000, false, 1000},
+      {"stopped", [&] { player.stop(); }, 2000, false, 1000},
+  };
+  std::vector<std::int16_t> previewed;  // what the previews said, sample by sample
+  std::int64_t last_end = 0;
+  for (const Step& step : steps) {
+    step.program();
+    const std::int64_t counts = machine.clock().counts();
+    const std::int64_t samples = feed.samples();
+    const std::uint16_t divisor = player.divisor();
+    std::vector<std::int16_t> preview;
+    const std::int64_t until = samples + step.ahead;
+    const std::int64_t first = feed.preview(preview, until);
+    EXPECT_EQ(first, step.goes_on ? last_end : samples) << step.what;
+    ASSERT_EQ(static_cast<std::int64_t>(preview.size()), until - first) << step.what;
+    // While music plays the clock follows its ticks: the preview's are none of them.
+    if (player.playing()) {
+      EXPECT_EQ(machine.clock().counts(), counts) << step.what;
+    }
+    EXPECT_EQ(player.divisor(), divisor) << step.what;
+    EXPECT_EQ(feed.samples(), samples) << step.what;
+    previewed.resize(static_cast<std::size_t>(first));
+    previewed.insert(previewed.end(), preview.begin(), preview.end());
+    last_end = until;
+    std::vector<std::int16_t> next(static_cast<std::size_t>(step.fill));
+    feed.fill(next.data(), step.fill);
+    const std::int64_t told = std::min(samples + step.fill, until);
+    EXPECT_TRUE(
+        std::equal(next.begin(), next.begin() + (told - samples), previewed.begin() + samples))
+        << step.what;
+  }
+  EXPECT_FALSE(player.playing());
+  // Without a player the preview is silence, as the ticks are.
+  machine.detach_music();
+  std::vector<std::int16_t> preview;
+  feed.preview(preview, feed.samples() + 800);
+  EXPECT_TRUE(std::all_of(preview.begin(), preview.end(), [](std::int16_t s) { return s == 0; }));
 }
 
 // A steady clock of the test's own that a sleep moves on to its end at once, and the moment of

@@ -3,8 +3,10 @@
 // service worker keeps and the worker itself), the time from the gesture to the first frame
 // on the canvas, the seeks (Chromium: the gesture with ?t= at the worst moment, the seek keys
 // over the run, the new frames a second while the timeline bar is dragged), the main thread's
-// busy time at the default pacing while the star turns and with ?fps=max, and how soon a key
-// is handled with ?fps=max. It writes them into
+// busy time at the default pacing while the star turns and with ?fps=max, how soon a key is
+// handled with ?fps=max, and the tune on a busy page (the main thread's time while it plays,
+// the longest long task it rides through, runs heard whole with every core busy). It writes
+// them into
 // docs/web-page.md (see bench/figures_section.sh; KELMORI_FIGURES names another file).
 //
 //   node bench/web/page_figures.mjs [SITE_DIR] [LOADS]     KELMORI_BROWSERS="chromium firefox"
@@ -218,6 +220,80 @@ for (const engine of engines) {
   const maxCopies = (await max.page.evaluate(() => kelmoriTest.status())).pageCopies - maxFrom;
   const keyWaits = await max.page.evaluate(() => keyWaits);
   await max.close();
+
+  // The tune (where the engine has sound): the main thread's busy time while it plays (the
+  // samples made and the preview handed to the worklet at every frame), the longest long task
+  // it rides through (tasks of growing length during one run, one held sample of the
+  // worklet's stream counting as not ridden through), and runs of it heard whole at the
+  // destination while every core of the machine is busy.
+  let tune = null;
+  if (browser.sound) {
+    const { assertWholeTune, installSoundTap, keepTapping, stall, tapped, withEveryCoreBusy } =
+        await import('../../tests/web/sound_tap.mjs');
+    const tunePage = async (query = '') => {
+      const opened = await openPage(browser.browser, 800, 600);
+      await installSoundTap(opened.page);
+      await opened.page.goto(server.url + '?t=55' + query);
+      await opened.page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', waitLong);
+      await keepTapping(opened.page, true);
+      await opened.page.mouse.click(400, 300);
+      if (!query) {
+        await opened.page.waitForFunction(() => kelmoriTest.status().audioState === 'running' &&
+                                                kelmoriTest.status().soundPath !== 'loading', waitLong);
+      }
+      return opened;
+    };
+    const past = (page, seconds) =>
+      page.waitForFunction(s => kelmoriTest.status().elapsed > s, waitLong, seconds);
+    // The closing screen's own time, with ?mute, beside it.
+    const busyInTune = async query => {
+      const playing = await tunePage(query);
+      await past(playing.page, 57.5);
+      const busy = await busyWhile(playing.page, () => past(playing.page, 65));
+      await playing.close();
+      return busy;
+    };
+    const busy = await busyInTune('');
+    const quiet = await busyInTune('&mute');
+    const stalled = await tunePage();
+    await past(stalled.page, 57.2);
+    const ridden = [];
+    let worst = 0;
+    for (const ms of [250, 300, 350, 400, 425, 450, 475, 500, 550]) {
+      const before = (await stalled.page.evaluate(() => kelmoriTest.status())).soundHeld;
+      await stall(stalled.page, ms);
+      await stalled.page.evaluate(() => new Promise(resolve => {
+        let n = 20;
+        const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
+        requestAnimationFrame(step);
+      }));
+      const after = await stalled.page.evaluate(() => kelmoriTest.status());
+      const held = after.soundHeld - before;
+      ridden.push(`${ms} ms ${held === 0 ? 'ridden through' : `held ${(held * 1000 / after.audioRate).toFixed(0)} ms`}`);
+      if (held > 0) break;
+      worst = ms;
+    }
+    await stalled.close();
+    const loadRuns = 3;
+    let whole = 0;
+    for (let run = 0; run < loadRuns; ++run) {
+      whole += await withEveryCoreBusy(async () => {
+        const opened = await tunePage();
+        try {
+          await past(opened.page, 67.5);
+          await keepTapping(opened.page, false);
+          assertWholeTune(await tapped(opened.page), 'under load');
+          return 1;
+        } catch (error) {
+          notes.push(`A run of the tune under load in ${version}: ${error.message}`);
+          return 0;
+        } finally {
+          await opened.close();
+        }
+      });
+    }
+    tune = { busy, quiet, ridden, worst, whole, loadRuns };
+  }
   await browser.close();
   server.close();
 
@@ -245,6 +321,12 @@ for (const engine of engines) {
   say(`| main thread busy with ?fps=max: the blob, ${unpaced.wall.toFixed(1)} s, ${maxCopies} page copies${tasks(unpaced.tasks)} | ${unpaced.cpu.toFixed(1)} % | ${met(unpaced.cpu <= 50, '≤ 50 %')} |`);
   const worstWait = Math.max(...keyWaits);
   say(`| with ?fps=max, a key's wait for the main thread, worst of ${keyWaits.length} (median ${ms(median(keyWaits))} ms) | ${ms(worstWait)} ms | ${met(worstWait <= 50, '≤ 50 ms')} |`);
+  if (tune) {
+    const share = tune.busy.cpu - tune.quiet.cpu;
+    say(`| main thread busy for the sound while the tune plays (the samples and the preview handed to the worklet): ${tune.busy.cpu.toFixed(1)} % over ${tune.busy.wall.toFixed(1)} s, against ${tune.quiet.cpu.toFixed(1)} % with ?mute${tasks(tune.busy.tasks)} | ${share.toFixed(1)} points | ${met(share <= 2, '≤ 2 points')} |`);
+    say(`| the longest long task on the main thread the tune rides through, nothing held (${tune.ridden.join(', ')}) | ${tune.worst} ms | ${met(tune.worst >= 250, '≥ 250 ms')} |`);
+    say(`| runs of the tune heard whole at the destination, every core of the machine busy | ${tune.whole} of ${tune.loadRuns} | ${met(tune.whole === tune.loadRuns, 'all')} |`);
+  }
   say('');
   if (seekDelays.length > 0) {
     notes.push(`The seek keys in ${version}, the moment reached in s and the time to its frame in ms: ${keyDelays.map(seek => `${seek.to.toFixed(1)} ${seek.ms.toFixed(0)}`).join(', ')}.`);

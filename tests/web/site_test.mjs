@@ -66,6 +66,14 @@ const loadedVersions = page => page.evaluate(() =>
       .filter(url => url.origin === location.origin && url.searchParams.has('v'))
       .map(url => [url.pathname.split('/').pop(), url.searchParams.get('v')]));
 
+// The tune is played by the site's own worklet, where the engine here has sound.
+async function playedByTheWorklet(page) {
+  if (!browser.sound) return;
+  await page.waitForFunction(() => kelmoriTest.status().audioState === 'running' &&
+                                   kelmoriTest.status().soundPath !== 'loading', hung);
+  assert.equal((await status(page)).soundPath, 'worklet');
+}
+
 // What the service worker keeps, once it has kept it: the cache names and the paths in them.
 async function keptForOffline(page) {
   await page.evaluate(() => navigator.serviceWorker.ready);
@@ -124,6 +132,7 @@ test('under a strict content security policy the page plays, its icon a file of 
   assert.deepEqual(colours, [32, ['0,170,0', '255,255,255']]);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => kelmoriTest.status().pageCopies > 30, hung);
+  await playedByTheWorklet(page);
   assert.deepEqual(await page.evaluate(() => refused), []);
   assert.deepEqual(problems, []);
   await close();
@@ -210,6 +219,7 @@ test('after one visit the page loads and plays with no network', async t => {
   await ready(page, server.url + '?fps=30');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => kelmoriTest.status().pageCopies > 30, hung);
+  await playedByTheWorklet(page);
   assert.equal((await status(page)).exitCode, 0);
   assert.deepEqual(problems, []);
   await page.setOfflineMode(false).catch(() => {});

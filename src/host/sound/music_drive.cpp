@@ -14,6 +14,7 @@ void MusicDrive::attach(MusicPlayer* player) {
   m_player = player;
   m_resume.reset();
   m_resuming_player = nullptr;
+  ++m_players;
 }
 
 void MusicDrive::resume(MusicPlayer* player, const Resume& resume) {
@@ -21,6 +22,7 @@ void MusicDrive::resume(MusicPlayer* player, const Resume& resume) {
   m_player = nullptr;
   m_resume = resume;
   m_resuming_player = player;
+  ++m_players;
 }
 
 std::optional<MusicDrive::Resume> MusicDrive::take_resume() {
@@ -28,6 +30,7 @@ std::optional<MusicDrive::Resume> MusicDrive::take_resume() {
   if (!m_resume) return std::nullopt;
   m_player = m_resuming_player;
   m_resuming_player = nullptr;
+  ++m_players;
   std::optional<Resume> taken;
   taken.swap(m_resume);
   return taken;
@@ -60,6 +63,12 @@ void MusicDrive::ticks_done() {
     m_woke_music = false;
   }
   if (wake) m_wake();
+}
+
+MusicDrive::Ahead MusicDrive::ahead() {
+  std::lock_guard lock(m_mutex);
+  if (m_player == nullptr) return {.drain = std::nullopt, .players = m_players};
+  return {.drain = m_player->drain(), .players = m_players};
 }
 
 }  // namespace kelmori

@@ -7,11 +7,10 @@
 #include <optional>
 
 #include "host/sound/tick_clock.h"
+#include "runtime/music_player.h"
 #include "runtime/tone_synth.h"
 
 namespace kelmori {
-
-class MusicPlayer;
 
 // What the sound side holds of the music: the player whose note queue it drains on every music
 // tick, the clock that follows those ticks while music plays, and the machine's hooks: one
@@ -44,6 +43,14 @@ class MusicDrive {
   Tick tick(std::int64_t index);
   // After a batch of ticks: wakes the program's waits if music played in it.
   void ticks_done();
+  // What the ticks to come drain: a copy of the drained player's queue, to run on ahead of
+  // them (none while no player is drained: the ticks are silent), and a count that changes
+  // whenever another player, or none, is drained.
+  struct Ahead {
+    std::optional<MusicPlayer::Drain> drain;
+    std::uint64_t players = 0;
+  };
+  Ahead ahead();
 
  private:
   TickClock& m_clock;
@@ -54,7 +61,8 @@ class MusicDrive {
   // Until the sound side takes it, the player waits beside it, undrained.
   std::optional<Resume> m_resume;
   MusicPlayer* m_resuming_player = nullptr;
-  bool m_woke_music = false;  // a tick of the batch had music playing
+  bool m_woke_music = false;    // a tick of the batch had music playing
+  std::uint64_t m_players = 0;  // changes of the player drained
 };
 
 }  // namespace kelmori

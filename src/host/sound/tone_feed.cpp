@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "host/sound/tone_feed.h"
 
+#include <algorithm>
+
 #include "runtime/timing.h"
 #include "runtime/tone_changes.h"
 
@@ -31,6 +33,35 @@ void ToneFeed::fill(std::int16_t* out, std::int64_t count) {
   m_cursor.next = 0;
   render_changes(m_cursor, m_ticks, end, m_sample_rate, out);
   m_drive.ticks_done();
+}
+
+std::int64_t ToneFeed::preview(std::vector<std::int16_t>& out, std::int64_t until, bool again) {
+  MusicDrive::Ahead now = m_drive.ahead();
+  Preview* last = m_preview ? &*m_preview : nullptr;
+  const bool goes_on = !again && last != nullptr && last->cursor.made >= m_cursor.made &&
+                       last->ahead.players == now.players &&
+                       last->ahead.drain.has_value() == now.drain.has_value() &&
+                       (!now.drain || last->ahead.drain->follow(*now.drain));
+  if (!goes_on) {
+    m_preview = Preview{.cursor = m_cursor, .next_tick = m_next_tick, .ahead = std::move(now)};
+  }
+  Preview& at = *m_preview;
+  const std::int64_t first = at.cursor.made;
+  out.resize(static_cast<std::size_t>(std::max<std::int64_t>(until - first, 0)));
+  if (until <= first) return first;
+  // The same ticks as fill's, each drained from the copy as MusicDrive drains the player.
+  m_ticks.clear();
+  for (; sample_at(at.next_tick * kCountsPerMusicTick, m_sample_rate) < until; ++at.next_tick) {
+    std::uint16_t divisor = 0;
+    if (at.ahead.drain) {
+      at.ahead.drain->tick();
+      divisor = at.ahead.drain->divisor();
+    }
+    m_ticks.push_back({at.next_tick * kCountsPerMusicTick, divisor});
+  }
+  at.cursor.next = 0;
+  render_changes(at.cursor, m_ticks, until, m_sample_rate, out.data());
+  return first;
 }
 
 }  // namespace kelmori

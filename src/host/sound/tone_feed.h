@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/sound/music_drive.h"
@@ -21,6 +22,12 @@ class ToneFeed {
   // Takes up the place the program went to on virtual time, if it went since the last call
   // (fill does so first): true when the samples now count from there.
   bool take_resume();
+  // The samples fill would make next, up to sample `until`, if the program changes nothing of
+  // the tune meanwhile, made on copies: the feed, the player and the clock stay as they are.
+  // The preview goes on from where the last one ended while that still tells what fill will
+  // make (the program at most queued more behind it), or starts again from the next sample
+  // fill makes (always with `again`). Into `out`; returns the sample it starts at.
+  std::int64_t preview(std::vector<std::int16_t>& out, std::int64_t until, bool again = false);
   // Samples made since the output started.
   std::int64_t samples() const { return m_cursor.made; }
 
@@ -30,6 +37,13 @@ class ToneFeed {
   int m_sample_rate;
   std::int64_t m_next_tick = 0;  // the music tick to come
   std::vector<ToneChange> m_ticks;
+  // Where the last preview ended, and what it ran on.
+  struct Preview {
+    ToneCursor cursor;
+    std::int64_t next_tick = 0;
+    MusicDrive::Ahead ahead;
+  };
+  std::optional<Preview> m_preview;
 };
 
 }  // namespace kelmori

@@ -3,6 +3,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdlib>
 
 // Each function hands over to Module.page, the object page.js builds before the program
@@ -34,6 +35,15 @@ EM_JS(double, kelmori_page_audio_time, (), { return Module.page.audioTime(); });
 EM_JS(void, kelmori_page_audio_play, (const std::int16_t* samples, int count, double first, double when), {
   Module.page.audioPlay(HEAP16.subarray(samples / 2, samples / 2 + count), first, when);
 });
+EM_JS(int, kelmori_page_audio_worklet, (), { return Module.page.audioWorklet() ? 1 : 0; });
+EM_JS(void, kelmori_page_audio_stream, (int restart, double origin, double first, const std::int16_t* samples, double count), {
+  Module.page.audioStream(restart !== 0, origin, first,
+                          samples ? HEAP16.subarray(samples / 2, samples / 2 + count) : null, count);
+});
+EM_JS(void, kelmori_page_audio_made, (const std::int16_t* samples, int count, double first, double when), {
+  Module.page.audioMade(HEAP16.subarray(samples / 2, samples / 2 + count), first, when);
+});
+EM_JS(double, kelmori_page_audio_origin, (), { return Module.page.audioOrigin(); });
 // clang-format on
 
 namespace kelmori::page {
@@ -117,6 +127,26 @@ AudioClock audio_clock() {
 
 void audio_play(const std::int16_t* samples, int count, std::int64_t first, double when) {
   kelmori_page_audio_play(samples, count, static_cast<double>(first), when);
+}
+
+bool audio_worklet() {
+  return kelmori_page_audio_worklet() != 0;
+}
+
+void audio_stream(const StreamPiece& piece, const std::int16_t* samples, std::int64_t count) {
+  kelmori_page_audio_stream(piece.restart ? 1 : 0, static_cast<double>(piece.origin),
+                            static_cast<double>(piece.first), samples, static_cast<double>(count));
+}
+
+void audio_made(const std::int16_t* samples, int count, std::int64_t first, double when) {
+  kelmori_page_audio_made(samples, count, static_cast<double>(first), when);
+}
+
+std::optional<std::int64_t> audio_origin() {
+  // NaN while the worklet has not held the stream.
+  const double origin = kelmori_page_audio_origin();
+  if (std::isnan(origin)) return std::nullopt;
+  return static_cast<std::int64_t>(origin);
 }
 
 }  // namespace kelmori::page

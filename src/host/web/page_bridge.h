@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The calls between the C++ host and the page's own script (page.js), which keeps the
@@ -62,5 +63,25 @@ AudioClock audio_clock();
 // Plays `count` samples, the stream's from sample `first` on, from `when` seconds of the
 // context's time.
 void audio_play(const std::int16_t* samples, int count, std::int64_t first, double when);
+
+// Whether the page's tone worklet plays the samples, on the audio thread.
+bool audio_worklet();
+// A piece of the worklet's stream: from sample `first` on, `count` samples (silence where
+// `samples` is null), replacing what it held from there on. Stream sample k plays at frame
+// origin + k of the context's clock; a `restart` begins a new stream there, the old one
+// dropped.
+struct StreamPiece {
+  bool restart = false;
+  std::int64_t origin = 0;
+  std::int64_t first = 0;
+};
+void audio_stream(const StreamPiece& piece, const std::int16_t* samples, std::int64_t count);
+// The samples made with their music ticks, the stream's from sample `first` on, to sound at
+// `when` seconds of the context's clock: what the page's tests look at (the worklet has them
+// from the stream).
+void audio_made(const std::int16_t* samples, int count, std::int64_t first, double when);
+// Where the worklet last moved the stream's origin to, having run out of samples and held the
+// stream; none for a stream it has not held.
+std::optional<std::int64_t> audio_origin();
 
 }  // namespace kelmori::page

@@ -159,12 +159,31 @@
       const gain = ctx.createGain();
       gain.gain.value = muted ? 0 : 1;
       gain.connect(ctx.destination);
-      audio = { ctx, gain };
+      // tone: the worklet that plays the stream on the audio thread, once it is loaded (the
+      // sound waits for it meanwhile); without one the program schedules buffers instead.
+      audio = { ctx, gain, tone: null, loading: null, stream: 0, heldOrigin: NaN, held: 0 };
+      if (ctx.audioWorklet && typeof AudioWorkletNode === 'function') openTone(audio);
     } catch (error) {
       audio = false;
       notice('The browser refused sound (' + String(error && error.message || error) +
              '): the demo plays silently.');
     }
+  }
+
+  function openTone(sound) {
+    sound.loading = sound.ctx.audioWorklet.addModule('sound_worklet.js').then(() => {
+      const tone = new AudioWorkletNode(sound.ctx, 'kelmori-tone',
+                                        { numberOfInputs: 0, outputChannelCount: [1] });
+      tone.port.onmessage = ({ data }) => {
+        if (data.stream !== sound.stream) return;
+        sound.heldOrigin = data.origin;
+        sound.held = data.held;
+      };
+      tone.connect(sound.gain);
+      sound.tone = tone;
+    }).catch(error => {
+      console.warn('The sound is made on the main thread: ' + String(error && error.message || error));
+    }).finally(() => { sound.loading = null; });
   }
 
   // While the page suspends the context (a hidden tab) or resumes it, what the program would
@@ -193,6 +212,13 @@
 
   const captured = [];  // what was handed to Web Audio, for the browser tests
   let firstSound = null;
+  function capture(samples, first, when) {
+    // The first sound's moment: the picture then on view and the demo's clock.
+    if (captured.length === 0) {
+      firstSound = { frame: window.kelmoriTest.frame(), elapsed: Module._kelmori_test_elapsed() };
+    }
+    captured.push({ first, when, samples: Int16Array.from(samples) });
+  }
 
   // ---- Full screen -------------------------------------------------------------------------
 
@@ -425,10 +451,28 @@
     // The context's time; -2 while the page holds it (hidden, resuming); -1 without one.
     audioTime() {
       if (!audio) return -1;
-      if (document.hidden) return -2;
+      if (document.hidden || audio.loading) return -2;
       if (audio.ctx.state === 'running') return audio.ctx.currentTime;
       return performance.now() < audioHeldUntil ? -2 : -1;
     },
+    audioWorklet() { return Boolean(audio && audio.tone); },
+    // A piece of the worklet's stream (see sound_worklet.js); samples null for silence.
+    audioStream(restart, origin, first, samples, count) {
+      if (restart) {
+        audio.stream += 1;
+        audio.heldOrigin = NaN;
+        audio.held = 0;
+      }
+      const copy = samples ? samples.slice() : null;
+      audio.tone.port.postMessage({ restart, stream: audio.stream, origin, first, samples: copy, count },
+                                  copy ? [copy.buffer] : []);
+    },
+    // The samples made with their music ticks, which the worklet has in its stream.
+    audioMade(samples, first, when) {
+      if (window.kelmoriTestCapture && samples.some(sample => sample !== 0)) capture(samples, first, when);
+    },
+    // Where the worklet moved the stream's origin as it held it; NaN while it has not.
+    audioOrigin() { return audio.heldOrigin; },
     audioPlay(samples, first, when) {
       const buffer = audio.ctx.createBuffer(1, samples.length, audio.ctx.sampleRate);
       const data = buffer.getChannelData(0);
@@ -437,13 +481,7 @@
       node.buffer = buffer;
       node.connect(audio.gain);
       node.start(when);
-      if (window.kelmoriTestCapture) {
-        // The first sound's moment: the picture then on view and the demo's clock.
-        if (captured.length === 0) {
-          firstSound = { frame: window.kelmoriTest.frame(), elapsed: Module._kelmori_test_elapsed() };
-        }
-        captured.push({ first, when, samples: Int16Array.from(samples) });
-      }
+      if (window.kelmoriTestCapture) capture(samples, first, when);
     },
   };
 
@@ -616,6 +654,10 @@
         firstFrameAt: page.firstFrameAt,
         endedAt: page.endedAt,
         audioState: audio ? audio.ctx.state : 'none',
+        // Where the tune is played: 'worklet' (the audio thread) or 'buffers'.
+        soundPath: audio && audio.loading ? 'loading' : audio && audio.tone ? 'worklet' : 'buffers',
+        // The frames the worklet held its stream for, having run out of samples.
+        soundHeld: audio ? audio.held : 0,
         audioRate: audio ? audio.ctx.sampleRate : 0,
         muted,
         soundPieces: captured.length,
