@@ -169,6 +169,7 @@ for (const [name, policy, said] of [
     await page.waitForFunction(() => kelmoriTest.status().pageCopies > 30 && kelmoriTest.status().firstFrameAt > 0, hung);
     // The worker draws: the canvas is its own.
     assert.equal(await page.$eval('#screen', e => { try { e.getContext('2d'); return 'here'; } catch { return 'worker'; } }), 'worker');
+    await playedByTheWorklet(page);
     await page.evaluate(() => navigator.serviceWorker.ready);
     assert.deepEqual(await page.evaluate(() => refused), []);
     assert.deepEqual(problems, []);

@@ -171,7 +171,7 @@
   }
 
   function openTone(sound) {
-    sound.loading = sound.ctx.audioWorklet.addModule('sound_worklet.js').then(() => {
+    sound.loading = sound.ctx.audioWorklet.addModule(siteFile('sound_worklet.js')).then(() => {
       const tone = new AudioWorkletNode(sound.ctx, 'kelmori-tone',
                                         { numberOfInputs: 0, outputChannelCount: [1] });
       tone.port.onmessage = ({ data }) => {
