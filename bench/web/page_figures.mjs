@@ -35,8 +35,9 @@ const loadAtStart = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3)
 
 // The whole site as a static host sends it: every file the service worker keeps, and it.
 const worker = readFileSync(join(site, 'service_worker.js'), 'utf8');
-const siteFiles = ['service_worker.js', ...worker.match(/const files = \[(.*)\];/)[1]
-  .match(/'([^']+)'/g).map(file => file.slice(1, -1)).filter(file => file !== './')];
+// Its list of files: a map of each to its version ('./', the page, is index.html).
+const siteFiles = ['service_worker.js', ...Object.keys(JSON.parse(
+  worker.match(/const files = (\{[^}]*\});/)[1])).map(file => (file === './' ? 'index.html' : file))];
 let siteBytes = 0;
 const fileLines = siteFiles.map(name => {
   const bytes = readFileSync(join(site, name));
