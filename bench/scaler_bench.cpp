@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/scaling/channel_palette.h"
+#include "host/scaling/look_scaler.h"
 #include "host/scaling/picture_layout.h"
 #include "host/scaling/plane_scaler.h"
 #include "host/scaling/surface_scaler.h"
@@ -29,19 +31,43 @@ std::vector<std::uint8_t> star_page() {
 
 // The window's CPU scaler, a whole picture: the page into the default 1280x960 window (each
 // pixel 4 by 5 blocks, filtered down to 4 by 4.8), as under Xvfb.
-void BM_SurfaceScaler(benchmark::State& state) {
+void BM_SurfaceScaler(benchmark::State& state, int width, int height) {
   const std::vector<std::uint8_t> page = star_page();
   const FrameView view{320, 200, page.data(), 7, 5, 6};
-  const PictureLayout layout = layout_picture(1280, 960, 320, 200, 5, 6, PictureFit::Aspect);
+  const PictureLayout layout = layout_picture(width, height, 320, 200, 5, 6, PictureFit::Aspect);
   std::array<std::uint32_t, 256> colours{};
   for (int n = 0; n < 16; ++n) {
     colours[n] = 0xFF000000u | kPalette[n].r << 16 | kPalette[n].g << 8 | kPalette[n].b;
   }
   SurfaceScaler scaler;
   scaler.set_colours(colours);
-  std::vector<std::uint32_t> out(1280 * 960);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
   for (auto _ : state) {
-    scaler.scale(view, layout, out.data(), 1280, 960, 1280 * 4);
+    scaler.scale(view, layout, out.data(), width, height, width * 4);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The window's CPU scaler with a look: the same page into the same window.
+void BM_SurfaceScalerLook(benchmark::State& state, int width, int height, Look look) {
+  const std::vector<std::uint8_t> page = star_page();
+  LookScaler scaler(look, 320, 200, width, height);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+  for (auto _ : state) {
+    scaler.draw_packed(page.data(), out.data(), width * 4, {});
+    benchmark::ClobberMemory();
+  }
+}
+
+// The video's painter with a look: the three planes of one frame at 1440x1080.
+void BM_PlaneScalerLook(benchmark::State& state, Look look) {
+  const std::vector<std::uint8_t> page = star_page();
+  LookScaler scaler(look, 320, 200, 1440, 1080);
+  std::vector<std::uint8_t> y(1440 * 1080), cb(720 * 540), cr(720 * 540);
+  std::uint8_t* const planes[3] = {y.data(), cb.data(), cr.data()};
+  const std::ptrdiff_t strides[3] = {1440, 720, 720};
+  for (auto _ : state) {
+    scaler.draw_yuv420(page.data(), planes, strides);
     benchmark::ClobberMemory();
   }
 }
@@ -64,8 +90,19 @@ void BM_PlaneScaler(benchmark::State& state) {
 }  // namespace
 
 void register_scalers() {
-  benchmark::RegisterBenchmark("BM_SurfaceScaler/1280x960", BM_SurfaceScaler);
+  benchmark::RegisterBenchmark("BM_SurfaceScaler/1280x960", BM_SurfaceScaler, 1280, 960);
+  benchmark::RegisterBenchmark("BM_SurfaceScaler/1440x1080", BM_SurfaceScaler, 1440, 1080);
   benchmark::RegisterBenchmark("BM_PlaneScaler/1440x1080_yuv", BM_PlaneScaler);
+  for (Look look : kLooks) {
+    if (look == Look::Sharp) continue;
+    const std::string name = look_name(look);
+    benchmark::RegisterBenchmark(("BM_SurfaceScaler/1280x960/" + name).c_str(),
+                                 BM_SurfaceScalerLook, 1280, 960, look);
+    benchmark::RegisterBenchmark(("BM_SurfaceScaler/1440x1080/" + name).c_str(),
+                                 BM_SurfaceScalerLook, 1440, 1080, look);
+    benchmark::RegisterBenchmark(("BM_PlaneScaler/1440x1080_yuv/" + name).c_str(),
+                                 BM_PlaneScalerLook, look);
+  }
 }
 
 }  // namespace kelmori

@@ -24,6 +24,7 @@ extern "C" {
 #include "demo/scenes.h"
 #include "host/recorders/video/gif_timing.h"
 #include "host/recorders/video/video_recorder.h"
+#include "host/scaling/look.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/palette.h"
 #include "runtime/runtime.h"
@@ -359,6 +360,29 @@ GifColours gif_colours(const std::string& gif) {
     }
   }
   return colours;
+}
+
+// A GIF with a mono look holds the look's 16 colours in place of the palette's.
+TEST(GifCapture, WithAMonoLookIsInThePhosphorsColours) {
+  Options options;
+  options.fps = 25;
+  options.size = PictureSize{320, 240};
+  options.quiet = true;
+  options.look = Look::Amber;
+  options.to = 6 * kTimerHz;
+  const auto [gif, run, bytes] = capture(options, VideoContainer::Gif, "amber.gif");
+  EXPECT_EQ(gif_colours(bytes).table, 16);
+  const std::array<Rgb, 16> amber = look_palette(Look::Amber);
+  ASSERT_FALSE(gif.pictures.empty());
+  for (const auto& [start, picture] : gif.pictures) {
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        wrong += std::find(amber.begin(), amber.end(), picture.at(x, y)) == amber.end();
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "the picture at " << start;
+  }
 }
 
 // The GIF fills its frame with the palette's colours only, each output pixel that of the

@@ -220,6 +220,41 @@ const Refusal kRefusals[] = {
      2,
      kSizeTarget + "the stream on standard output keeps the native pixels"},
     {"size_in_the_window", {"--size", "640x480"}, 2, kSizeTarget + "the window's size is --window"},
+    // A look is drawn where the picture is scaled; a capture and a folder keep native pixels.
+    {"look_unknown",
+     {"--look", "tv"},
+     2,
+     "kelmori: --look needs sharp, crt, green, amber or white, not 'tv'"},
+    {"look_for_the_stream",
+     {"--record", "-", "--look", "white"},
+     2,
+     "kelmori: --look is for playing, a video, a GIF or a picture; a capture keeps the native "
+     "pixels, as an emulator captures them"},
+    {"look_for_a_capture",
+     {"--record", "OUT/a.avi", "--look", "green"},
+     2,
+     "kelmori: --look is for playing, a video, a GIF or a picture; a capture keeps the native "
+     "pixels, as an emulator captures them"},
+    {"look_for_a_folder",
+     {"--record", "OUT/frames", "--look", "crt"},
+     2,
+     "kelmori: --look is for playing, a video, a GIF or a picture; a folder of frames keeps the "
+     "native pixels, as an emulator captures them"},
+    {"look_crt_for_a_gif",
+     {"--record", "OUT/a.gif", "--look", "crt"},
+     2,
+     "kelmori: --look crt needs more than a GIF's 16 colours; a GIF takes --look green, amber or "
+     "white"},
+    {"look_for_a_native_picture",
+     {"--record", "OUT/a.png", "--at", "4", "--look", "amber"},
+     2,
+     "kelmori: --look amber with a picture needs --size, such as --size 1440x1080: the native "
+     "pixels leave no room for a monitor's look"},
+    {"look_crt_in_the_terminal",
+     {"--terminal", "--look", "crt"},
+     2,
+     "kelmori: --look crt draws scan lines, which a terminal's cells cannot show; the terminal "
+     "takes --look green, amber or white"},
     // H.264 holds at most 36,864 macroblocks a frame and 2,073,600 a second at level 5.2; above
     // it x264 writes level 6, which many players refuse. 3424x2568 is the largest 4:3 size
     // at 60 frames a second (tested in video_sizes_test.cpp), a step of 8 more is too much.

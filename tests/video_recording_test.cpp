@@ -24,6 +24,7 @@ extern "C" {
 #include "demo/scenes.h"
 #include "host/recorders/picture/picture_recorder.h"
 #include "host/recorders/video/video_recorder.h"
+#include "host/scaling/look.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
@@ -284,6 +285,51 @@ TEST_F(VideoRecording, DecodedFramesMatchThePicturesOfTheSameMoments) {
     // (Two frames off, the cube's frame is 2.5 apart on average and 2% of it far off.)
     EXPECT_LT(total / pixels, 1.5);
     EXPECT_LT(far, pixels / 500);
+  }
+}
+
+// With a look the video's frames are the look's picture of the same moment and size, which the
+// PNG recorder draws: a second of the title at 1440x1080, where the scan lines show.
+TEST_F(VideoRecording, WithALookIsThePictureOfThatLook) {
+  for (const Look look : {Look::Crt, Look::Green}) {
+    SCOPED_TRACE(look_name(look));
+    Options options = recording_options();
+    options.size = PictureSize{1440, 1080};
+    options.look = look;
+    options.from = 4 * kTimerHz;
+    options.to = 5 * kTimerHz;
+    const fs::path video = recording() / "look.mp4";
+    record_to_video(options, video.string(), VideoContainer::Mp4);
+    const std::int64_t frame = std::llround(0.5 * kFps);  // 4.5 s, from the video's start
+    const Decoded decoded = decode(video, {frame});
+    options.from.reset();
+    options.to.reset();
+    options.at = std::llround(4.5 * kTimerHz);
+    const fs::path png = recording() / "look.png";
+    // Each pixel's luma against the look's picture and the sharp one: the scan lines' rows
+    // and the mask's columns are where the look draws them.
+    const auto mean_difference = [&](Look drawn) {
+      options.look = drawn;
+      record_picture(options, png.string());
+      int width = 0, height = 0;
+      const std::vector<std::uint8_t> expected = read_rgb_png(png, width, height);
+      const std::vector<std::uint8_t>& got = decoded.pictures.at(frame);
+      EXPECT_EQ(got.size(), expected.size());
+      double total = 0;
+      const std::size_t pixels = std::min(got.size(), expected.size()) / 3;
+      for (std::size_t i = 0; i < pixels; ++i) {
+        const auto luma = [&](const std::vector<std::uint8_t>& rgb) {
+          return 0.2126 * rgb[3 * i] + 0.7152 * rgb[3 * i + 1] + 0.0722 * rgb[3 * i + 2];
+        };
+        total += std::abs(luma(got) - luma(expected));
+      }
+      return total / static_cast<double>(pixels);
+    };
+    ASSERT_EQ(decoded.pictures.count(frame), 1u);
+    const double to_look = mean_difference(look), to_sharp = mean_difference(Look::Sharp);
+    // 4:2:0 keeps the mask's colours at half resolution only, and H.264 softens them.
+    EXPECT_LT(to_look, 3.5);
+    EXPECT_LT(to_look, 0.75 * to_sharp);
   }
 }
 

@@ -212,6 +212,12 @@ std::string for_playing(Places run) {
          option_name(Option::Record);
 }
 
+std::string look_elsewhere(Places run) {
+  return option_name(Option::Look) + " is for playing, a video, a GIF or a picture; " +
+         (run.has(Place::Folder) ? "a folder of frames" : "a capture") +
+         " keeps the native pixels, as an emulator captures them";
+}
+
 std::string for_the_terminal(Places) {
   return option_name(Option::Colors) + " and " + option_name(Option::Format) +
          " are for playing in the terminal, not " + option_name(Option::Record);

@@ -83,6 +83,7 @@ enum class Option {
   Fullscreen,
   Window,
   PixelPerfect,
+  Look,
   StartTime,
   Keys,
   Speaker,
@@ -173,6 +174,7 @@ std::string for_playing(Places run);
 std::string for_the_terminal(Places run);
 std::string for_recording(Places run);
 std::string size_elsewhere(Places run);
+std::string look_elsewhere(Places run);
 }  // namespace option_lines
 
 inline constexpr std::array kOptionTable{
@@ -353,6 +355,19 @@ inline constexpr std::array kOptionTable{
         .field = "pixel_perfect",
         .fill = [](Options& o, const OptionRow&, const std::string&) { o.pixel_perfect = true; },
         .elsewhere = option_lines::for_playing,
+    },
+    OptionRow{
+        .id = Option::Look,
+        .name = "--look",
+        .kind = OptionKind::Choice,
+        .forms = {{{"sharp|crt|green|amber|white", Places(Place::Window) | Place::Terminal |
+                                                       kVideoFiles | Place::Gif | Place::Picture}}},
+        .field = "look",
+        .default_value = "sharp",
+        .choices = "sharp|crt|green|amber|white",  // in the order of kLooks
+        .fill = [](Options& o, const OptionRow& row,
+                   const std::string& value) { o.look = kLooks.at(choice_value(row, value)); },
+        .elsewhere = option_lines::look_elsewhere,
     },
     OptionRow{
         .id = Option::StartTime,

@@ -66,6 +66,27 @@ std::string elsewhere(const OptionRow& row, Places run) {
   return std::string(row.name) + " goes with " + record_forms(row.places());
 }
 
+// Where a look needs more than the place it is given for has.
+void check_look(const Options& options, Places run) {
+  if (options.look == Look::Sharp) return;
+  const std::string look = option_name(Option::Look) + " " + look_name(options.look);
+  const bool mono = look_parameters(options.look).mono;
+  const std::string mono_looks = option_name(Option::Look) + " green, amber or white";
+  if (run == Places(Place::Picture) && !options.size) {
+    bad(look + " with a picture needs " + option_name(Option::Size) + ", such as " +
+        option_name(Option::Size) +
+        " 1440x1080: the native pixels leave no room for a monitor's "
+        "look");
+  }
+  if (run == Places(Place::Gif) && !mono) {
+    bad(look + " needs more than a GIF's 16 colours; a GIF takes " + mono_looks);
+  }
+  if (run == Places(Place::Terminal) && !mono) {
+    bad(look + " draws scan lines, which a terminal's cells cannot show; the terminal takes " +
+        mono_looks);
+  }
+}
+
 // The options that only make sense together: each where it applies, in the order given.
 void check_combination(const Options& options, const std::vector<Given>& given) {
   const Places run = run_places(options);
@@ -84,6 +105,7 @@ void check_combination(const Options& options, const std::vector<Given>& given) 
   if (options.to && *options.to == 0) {
     bad(option_name(Option::To) + " needs a moment after the start, such as 10");
   }
+  check_look(options, run);
   if (!(run & kVideoFiles).empty()) {
     const RecordTarget target = record_target(*options.record);
     check_video_size(target, options.size.value_or(kDefaultVideoSize), options.size.has_value(),

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/scaling/look.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/tone_synth.h"
 
@@ -40,6 +41,7 @@ struct Options {
   bool fullscreen = false;                                       // the window starts full screen
   std::optional<PictureSize> window;                             // the window's size at start
   bool pixel_perfect = false;              // integer multiples of the native pixels, not 4:3
+  Look look = Look::Sharp;                 // --look: the monitor the picture is shown as
   std::int64_t start_seconds = 12 * 3600;  // time of day at start, in seconds since midnight
   std::vector<ScriptedKey> keys;
   Speaker speaker = Speaker::Small;  // how the tone output sounds

@@ -42,10 +42,12 @@ class SharpScaler {
   void scale(const std::uint8_t* indices, const std::array<std::uint8_t, 16>& channel,
              std::uint8_t* out, std::ptrdiff_t stride);
 
- private:
   // One source row, as channel values, to a row of the output's width.
   void scale_row(const std::uint8_t* values, std::uint8_t* out) const;
+  // The source rows each output row takes, and their weights.
+  const std::vector<AxisTaps>& row_taps() const { return m_rows; }
 
+ private:
   int m_source_width, m_source_height, m_output_width, m_output_height;
   std::vector<AxisTaps> m_columns, m_rows;
   // When enlarging across: the first output column that starts in each source column, and

@@ -9,8 +9,7 @@
 #include "host/recorders/shared/png_writer.h"
 #include "host/recorders/shared/progress.h"
 #include "host/recorders/shared/staged_file.h"
-#include "host/scaling/channel_palette.h"
-#include "host/scaling/plane_scaler.h"
+#include "host/scaling/look_scaler.h"
 #include "host/signals/interrupt.h"
 #include "host/virtual_time/frame_span.h"
 #include "host/virtual_time/virtual_machine.h"
@@ -22,18 +21,9 @@ namespace {
 // Leaves the demo's run once the picture is written.
 struct PictureTaken {};
 
-void write_scaled(const std::string& path, const FrameView& view, PictureSize size) {
-  SharpScaler scaler(view.width, view.height, size.width, size.height);
-  const RgbPalette palette = rgb_palette();
-  const std::size_t area = static_cast<std::size_t>(size.width) * size.height;
-  std::vector<std::uint8_t> planes(3 * area);
-  scaler.scale(view.pixels, palette.r, planes.data(), size.width);
-  scaler.scale(view.pixels, palette.g, planes.data() + area, size.width);
-  scaler.scale(view.pixels, palette.b, planes.data() + 2 * area, size.width);
-  std::vector<std::uint8_t> rgb(3 * area);
-  for (std::size_t i = 0; i < area; ++i) {
-    for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = planes[c * area + i];
-  }
+void write_scaled(const std::string& path, const FrameView& view, PictureSize size, Look look) {
+  const std::vector<std::uint8_t> rgb =
+      look_picture_rgb(view.pixels, view.width, view.height, size.width, size.height, look);
   write_rgb_png(path, size.width, size.height, rgb.data());
 }
 
@@ -57,7 +47,8 @@ int record_picture(const Options& options, const std::string& path) {
                            if (index < wanted) return;
                            try {
                              if (options.size) {
-                               write_scaled(file.path(), view, *options.size);
+                               write_scaled(file.path(), view, *options.size, options.look);
+
                              } else {
                                write_png(file.path(), view);
                              }

@@ -36,12 +36,14 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   const ToneSettings tone = options.tone();
   const std::string name = file ? path : kStandardOutputText;
   const std::unique_ptr<VideoSink> encoder =
-      module.open(file ? file->path() : "pipe:1", {.container = container,
-                                                   .width = size.width,
-                                                   .height = size.height,
-                                                   .fps = options.fps,
-                                                   .sample_rate = tone.sample_rate,
-                                                   .name = name});
+      module.open(file ? file->path() : "pipe:1",
+                  {.container = container,
+                   .width = size.width,
+                   .height = size.height,
+                   .fps = options.fps,
+                   .sample_rate = tone.sample_rate,
+                   .name = name,
+                   .palette = packed_palette(look_palette(options.look))});
   // ZMBV and GIF take the palette's colour numbers, the others YUV scaled sharply.
   std::optional<IndexedPainter> indexed;
   std::optional<VideoPainter> yuv;
@@ -50,7 +52,7 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   } else if (container == VideoContainer::Gif) {
     indexed.emplace(size.width, size.height, IndexedPainter::Placement::Fill);
   } else {
-    yuv.emplace(size.width, size.height);
+    yuv.emplace(size.width, size.height, options.look);
   }
   ToneStream sound(tone);
   // With --from the video covers that moment on, from the frame whose slot holds it, its

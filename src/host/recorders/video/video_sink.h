@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "runtime/palette.h"
 
 namespace kelmori {
 
@@ -19,6 +22,15 @@ inline bool is_indexed(VideoContainer container) {
          container == VideoContainer::MatroskaStream;
 }
 
+// Colours as 0xRRGGBB.
+constexpr std::array<std::uint32_t, 16> packed_palette(const std::array<Rgb, 16>& colours) {
+  std::array<std::uint32_t, 16> packed{};
+  for (std::size_t n = 0; n < colours.size(); ++n) {
+    packed[n] = std::uint32_t{colours[n].r} << 16 | std::uint32_t{colours[n].g} << 8 | colours[n].b;
+  }
+  return packed;
+}
+
 struct VideoSettings {
   VideoContainer container = VideoContainer::Mp4;
   int width = 1440;   // even in 4:2:0
@@ -26,11 +38,14 @@ struct VideoSettings {
   int fps = 60;       // a GIF's frames are timed in hundredths of a second: see gif_timing.h
   int sample_rate = 48000;
   std::string name = "the video";  // the file, as messages name it
+  // The colours of an indexed container's 16 colour numbers, as 0xRRGGBB: the palette, or a
+  // mono look's.
+  std::array<std::uint32_t, 16> palette = packed_palette(kPalette);
 };
 
 // A picture of the video, each row of a plane `stride` bytes after the one before. In 4:2:0
 // the luma plane and the two chroma planes at half the width and height; in an indexed
-// container one plane of colour numbers 0 to 15 of the fixed palette.
+// container one plane of colour numbers 0 to 15 of the settings' palette.
 struct PicturePlanes {
   std::uint8_t* plane[3];
   std::ptrdiff_t stride[3];

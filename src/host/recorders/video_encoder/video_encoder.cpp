@@ -180,8 +180,8 @@ void VideoEncoder::State::open_video() {
     std::memset(picture->data[0], 0, static_cast<std::size_t>(picture->linesize[0]) * c->height);
     auto* palette = reinterpret_cast<std::uint32_t*>(picture->data[1]);
     std::fill(palette, palette + 256, 0xff000000u);
-    for (std::size_t n = 0; n < kPalette.size(); ++n) {
-      palette[n] = 0xff000000u | kPalette[n].r << 16 | kPalette[n].g << 8 | kPalette[n].b;
+    for (std::size_t n = 0; n < settings.palette.size(); ++n) {
+      palette[n] = 0xff000000u | settings.palette[n];
     }
     return;
   }
@@ -442,7 +442,7 @@ void VideoEncoder::finish() {
   check(avio_closep(&s.format->pb), "cannot write " + s.settings.name);
   // The palette's 16 colours, not the muxer's 256 (the rest black).
   if (s.settings.container == VideoContainer::Gif) {
-    shrink_gif_colour_table(s.path, static_cast<int>(kPalette.size()), s.settings.name);
+    shrink_gif_colour_table(s.path, static_cast<int>(s.settings.palette.size()), s.settings.name);
   }
 }
 

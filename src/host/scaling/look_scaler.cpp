@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: MIT
+#include "host/scaling/look_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace kelmori {
+namespace {
+
+// out = (a * wa + b * wb) / 256, rounded.
+void blend_two(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint16_t wa,
+               std::uint16_t wb, std::uint8_t* __restrict out, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    out[x] =
+        static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[x] * wa + b[x] * wb + 128) >> 8);
+  }
+}
+
+// out = min(255, v * gain / 256), the gain in 1/256 below 1024: the high half of a 16-bit
+// product, which vector units have an instruction for.
+void apply_gain(const std::uint8_t* __restrict v, const std::uint16_t* __restrict gain,
+                std::uint8_t* __restrict out, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint16_t a = static_cast<std::uint16_t>(v[x] << 8 | 128);
+    const std::uint16_t p = static_cast<std::uint16_t>((std::uint32_t{a} * gain[x]) >> 16);
+    out[x] = static_cast<std::uint8_t>(p > 255 ? 255 : p);
+  }
+}
+
+// Columns 1 to n - 2 of a blurred row.
+void blur_inner(const std::uint8_t* __restrict s, std::uint16_t side, std::uint16_t centre,
+                std::uint8_t* __restrict out, int n) {
+  for (int x = 1; x + 1 < n; ++x) {
+    out[x] = static_cast<std::uint8_t>(
+        static_cast<std::uint16_t>(side * (s[x - 1] + s[x + 1]) + centre * s[x] + 128) >> 8);
+  }
+}
+
+// BT.709 limited range in 1/256: Y' from R'G'B' (white 235, black 16), and Cb, Cr from
+// the mean R'G'B' of four pixels (grey 128), in 16-bit arithmetic.
+void luma_row(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g,
+              const std::uint8_t* __restrict b, std::uint8_t* __restrict y, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    y[x] = static_cast<std::uint8_t>(
+        16 + (static_cast<std::uint16_t>(47 * r[x] + 157 * g[x] + 16 * b[x] + 128) >> 8));
+  }
+}
+
+void chroma_row(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict g0,
+                const std::uint8_t* __restrict b0, const std::uint8_t* __restrict r1,
+                const std::uint8_t* __restrict g1, const std::uint8_t* __restrict b1,
+                std::uint8_t* __restrict u, std::uint8_t* __restrict v, std::size_t half) {
+  for (std::size_t x = 0; x < half; ++x) {
+    const std::size_t i = 2 * x;
+    const auto mean = [&](const std::uint8_t* a, const std::uint8_t* c) {
+      return static_cast<std::int16_t>((a[i] + a[i + 1] + c[i] + c[i + 1] + 2) >> 2);
+    };
+    const std::int16_t mr = mean(r0, r1), mg = mean(g0, g1), mb = mean(b0, b1);
+    u[x] = static_cast<std::uint8_t>(
+        128 + (static_cast<std::int16_t>(-26 * mr - 87 * mg + 113 * mb + 128) >> 8));
+    v[x] = static_cast<std::uint8_t>(
+        128 + (static_cast<std::int16_t>(112 * mr - 102 * mg - 10 * mb + 128) >> 8));
+  }
+}
+
+void mono_luma_row(const std::uint8_t* __restrict in, std::uint16_t k, std::uint8_t* __restrict y,
+                   std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    y[x] = static_cast<std::uint8_t>(16 + (static_cast<std::uint16_t>(in[x] * k + 128) >> 8));
+  }
+}
+
+void mono_chroma_row(const std::uint8_t* __restrict i0, const std::uint8_t* __restrict i1,
+                     std::int16_t kcb, std::int16_t kcr, std::uint8_t* __restrict u,
+                     std::uint8_t* __restrict v, std::size_t half) {
+  for (std::size_t x = 0; x < half; ++x) {
+    const std::size_t i = 2 * x;
+    const auto mean = static_cast<std::int16_t>((i0[i] + i0[i + 1] + i1[i] + i1[i + 1] + 2) >> 2);
+    u[x] = static_cast<std::uint8_t>(128 + (static_cast<std::int16_t>(mean * kcb + 128) >> 8));
+    v[x] = static_cast<std::uint8_t>(128 + (static_cast<std::int16_t>(mean * kcr + 128) >> 8));
+  }
+}
+
+}  // namespace
+
+const std::uint16_t* const* LookScaler::gains_for(std::uint16_t row_gain) {
+  std::unique_ptr<Gains>& found = m_gains[row_gain];
+  if (!found) {
+    found = std::make_unique<Gains>();
+    for (int c = 0; c < m_channels; ++c) {
+      const std::vector<std::uint16_t>& column = m_tables.column_gain[c];
+      found->rows[c].resize(column.size());
+      for (std::size_t x = 0; x < column.size(); ++x) {
+        found->rows[c][x] = static_cast<std::uint16_t>(
+            std::min<std::uint32_t>(1023, (std::uint32_t{column[x]} * row_gain + 128) >> 8));
+      }
+      found->pointers[c] = found->rows[c].data();
+    }
+  }
+  return found->pointers;
+}
+
+LookScaler::LookScaler(Look look, int source_width, int source_height, int width, int height)
+    : m_tables(look_tables(look, source_width, source_height, width, height)),
+      m_sharp(source_width, source_height, width, height),
+      m_channels(m_tables.mono ? 1 : 3) {
+  for (int c = 0; c < 3; ++c) {
+    for (std::size_t n = 0; n < 16; ++n) {
+      const Rgb& colour = m_tables.colours[n];
+      m_values[c][n] = c == 0 ? colour.r : c == 1 ? colour.g : colour.b;
+    }
+  }
+  const std::size_t w = static_cast<std::size_t>(width);
+  m_wide.resize(static_cast<std::size_t>(m_channels) * source_height * w);
+  m_same_as_next.resize(static_cast<std::size_t>(source_height));
+  m_row.resize(static_cast<std::size_t>(source_width));
+  m_scaled.resize(w);
+  m_blend.resize(w);
+  for (int c = 0; c < 3; ++c) {
+    m_out[c].resize(w);
+  }
+}
+
+void LookScaler::widen(const std::uint8_t* source, int channel, std::uint8_t* wide) {
+  const ChannelTable& values = m_values[channel];
+  for (std::size_t i = 0; i < m_row.size(); ++i) m_row[i] = values[source[i] & 15];
+  const int b = m_tables.blur;
+  if (b == 0) {
+    m_sharp.scale_row(m_row.data(), wide);
+    return;
+  }
+  m_sharp.scale_row(m_row.data(), m_scaled.data());
+  // The beam's spot: each column takes `b` / 256 of each neighbour, the picture's edge
+  // repeated beyond it.
+  const std::uint8_t* s = m_scaled.data();
+  const int n = m_tables.width;
+  const auto centre = static_cast<std::uint16_t>(256 - 2 * b);
+  const auto side = static_cast<std::uint16_t>(b);
+  // 16-bit sums: side * 510 + centre * 255 + 128 is at most 256 * 255 + 128.
+  const auto blurred = [&](std::uint16_t left, std::uint16_t middle, std::uint16_t right) {
+    return static_cast<std::uint8_t>(
+        static_cast<std::uint16_t>(side * (left + right) + centre * middle + 128) >> 8);
+  };
+  wide[0] = blurred(s[0], s[0], s[std::min(1, n - 1)]);
+  blur_inner(s, side, centre, wide, n);
+  if (n > 1) wide[n - 1] = blurred(s[n - 2], s[n - 1], s[n - 1]);
+}
+
+template <typename Row>
+void LookScaler::draw(const std::uint8_t* indices, Row&& row) {
+  const int sw = m_tables.source_width, sh = m_tables.source_height;
+  const std::size_t w = static_cast<std::size_t>(m_tables.width);
+  const std::size_t plane = static_cast<std::size_t>(sh) * w;
+  for (int r = 0; r < sh; ++r) {
+    const std::uint8_t* source = indices + static_cast<std::size_t>(r) * sw;
+    m_same_as_next[r] = r + 1 < sh && std::memcmp(source, source + sw, sw) == 0;
+    for (int c = 0; c < m_channels; ++c) {
+      std::uint8_t* wide = m_wide.data() + c * plane + r * w;
+      if (r > 0 && m_same_as_next[r - 1]) {
+        std::memcpy(wide, wide - w, w);
+      } else {
+        widen(source, c, wide);
+      }
+    }
+  }
+  const std::vector<AxisTaps>& taps = m_sharp.row_taps();
+  for (int y = 0; y < m_tables.height; ++y) {
+    const AxisTaps& cell = taps[y];
+    const std::uint16_t* const* gains = gains_for(m_tables.row_gain[y]);
+    for (int c = 0; c < m_channels; ++c) {
+      const std::uint8_t* a = m_wide.data() + c * plane + cell.first * w;
+      const std::uint8_t* v = a;
+      if (cell.count == 2 && !m_same_as_next[cell.first]) {
+        blend_two(a, a + w, cell.weight[0], cell.weight[1], m_blend.data(), w);
+        v = m_blend.data();
+      } else if (cell.count > 2) {
+        for (std::size_t x = 0; x < w; ++x) {
+          std::uint32_t sum = 128;
+          for (int k = 0; k < cell.count; ++k) sum += a[k * w + x] * std::uint32_t{cell.weight[k]};
+          m_blend[x] = static_cast<std::uint8_t>(sum >> 8);
+        }
+        v = m_blend.data();
+      }
+      apply_gain(v, gains[c], m_out[c].data(), w);
+    }
+    row(y);
+  }
+}
+
+void LookScaler::draw_rgb(const std::uint8_t* indices, std::uint8_t* out, std::ptrdiff_t stride) {
+  const std::size_t w = static_cast<std::size_t>(m_tables.width);
+  if (m_tables.mono) {
+    std::array<std::array<std::uint8_t, 3>, 256> tinted{};
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<std::uint8_t>(i);
+      tinted[i] = {tint(v, m_tables.phosphor.r), tint(v, m_tables.phosphor.g),
+                   tint(v, m_tables.phosphor.b)};
+    }
+    draw(indices, [&](int y) {
+      std::uint8_t* target = out + y * stride;
+      for (std::size_t x = 0; x < w; ++x)
+        std::memcpy(target + 3 * x, tinted[m_out[0][x]].data(), 3);
+    });
+    return;
+  }
+  draw(indices, [&](int y) {
+    std::uint8_t* target = out + y * stride;
+    for (std::size_t x = 0; x < w; ++x) {
+      target[3 * x] = m_out[0][x];
+      target[3 * x + 1] = m_out[1][x];
+      target[3 * x + 2] = m_out[2][x];
+    }
+  });
+}
+
+void LookScaler::draw_packed(const std::uint8_t* indices, std::uint32_t* out, std::ptrdiff_t pitch,
+                             const PixelFormat& format) {
+  const std::size_t w = static_cast<std::size_t>(m_tables.width);
+  const auto row_of = [&](int y) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) + y * pitch);
+  };
+  if (m_tables.mono) {
+    std::array<std::uint32_t, 256> tinted{};
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<std::uint8_t>(i);
+      tinted[i] = format.alpha | std::uint32_t{tint(v, m_tables.phosphor.r)} << format.red_shift |
+                  std::uint32_t{tint(v, m_tables.phosphor.g)} << format.green_shift |
+                  std::uint32_t{tint(v, m_tables.phosphor.b)} << format.blue_shift;
+    }
+    draw(indices, [&](int y) {
+      std::uint32_t* target = row_of(y);
+      for (std::size_t x = 0; x < w; ++x) target[x] = tinted[m_out[0][x]];
+    });
+    return;
+  }
+  draw(indices, [&](int y) {
+    std::uint32_t* target = row_of(y);
+    const std::uint8_t *r = m_out[0].data(), *g = m_out[1].data(), *b = m_out[2].data();
+    for (std::size_t x = 0; x < w; ++x) {
+      target[x] = format.alpha | std::uint32_t{r[x]} << format.red_shift |
+                  std::uint32_t{g[x]} << format.green_shift |
+                  std::uint32_t{b[x]} << format.blue_shift;
+    }
+  });
+}
+
+void LookScaler::draw_yuv420(const std::uint8_t* indices, std::uint8_t* const plane[3],
+                             const std::ptrdiff_t stride[3]) {
+  const std::size_t w = static_cast<std::size_t>(m_tables.width);
+  const std::size_t half = w / 2;
+  // The even row's channels, kept for the chroma of the pair.
+  std::array<std::vector<std::uint8_t>, 3> upper;
+  for (int c = 0; c < m_channels; ++c) upper[c].resize(w);
+  if (m_tables.mono) {
+    // Y', Cb and Cr of the phosphor's colour are each in proportion to the intensity.
+    const Rgb p = m_tables.phosphor;
+    const auto per_level = [&](int kr, int kg, int kb) {
+      return static_cast<std::int16_t>(std::lround((kr * p.r + kg * p.g + kb * p.b) / 255.0));
+    };
+    const std::int16_t ky = per_level(47, 157, 16), kcb = per_level(-26, -87, 113),
+                       kcr = per_level(112, -102, -10);
+    draw(indices, [&](int y) {
+      const std::uint8_t* in = m_out[0].data();
+      mono_luma_row(in, static_cast<std::uint16_t>(ky), plane[0] + y * stride[0], w);
+      if (y % 2 == 0) {
+        std::memcpy(upper[0].data(), in, w);
+        return;
+      }
+      mono_chroma_row(upper[0].data(), in, kcb, kcr, plane[1] + y / 2 * stride[1],
+                      plane[2] + y / 2 * stride[2], half);
+    });
+    return;
+  }
+  draw(indices, [&](int y) {
+    const std::uint8_t *r = m_out[0].data(), *g = m_out[1].data(), *b = m_out[2].data();
+    luma_row(r, g, b, plane[0] + y * stride[0], w);
+    if (y % 2 == 0) {
+      for (int c = 0; c < 3; ++c) std::memcpy(upper[c].data(), m_out[c].data(), w);
+      return;
+    }
+    chroma_row(upper[0].data(), upper[1].data(), upper[2].data(), r, g, b,
+               plane[1] + y / 2 * stride[1], plane[2] + y / 2 * stride[2], half);
+  });
+}
+
+std::vector<std::uint8_t> look_picture_rgb(const std::uint8_t* indices, int source_width,
+                                           int source_height, int width, int height, Look look) {
+  const std::size_t area = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint8_t> rgb(3 * area);
+  if (look != Look::Sharp) {
+    LookScaler(look, source_width, source_height, width, height)
+        .draw_rgb(indices, rgb.data(), 3 * width);
+    return rgb;
+  }
+  SharpScaler scaler(source_width, source_height, width, height);
+  const RgbPalette palette = rgb_palette();
+  std::vector<std::uint8_t> planes(3 * area);
+  scaler.scale(indices, palette.r, planes.data(), width);
+  scaler.scale(indices, palette.g, planes.data() + area, width);
+  scaler.scale(indices, palette.b, planes.data() + 2 * area, width);
+  for (std::size_t i = 0; i < area; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = planes[c * area + i];
+  }
+  return rgb;
+}
+
+}  // namespace kelmori
