@@ -62,6 +62,11 @@ TEST(KeyPolicy, OneMeaningForEveryHost) {
       {"F11", {.name = N::Function, .code = 11}, {.kind = K::ToggleFullscreen}},
       {"Alt+Enter", with_alt({.name = N::Enter}), {.kind = K::ToggleFullscreen}},
       {"held F11", held({.name = N::Function, .code = 11}), {}},
+      // The next monitor look, once a press; Ctrl+C breaks (above), Alt+C is the demo's.
+      {"c", character('c'), {.kind = K::NextLook}},
+      {"C", character('C'), {.kind = K::NextLook}},
+      {"held c", held(character('c')), {}},
+      {"Alt+C", with_alt(character('c')), typed('c')},
       // The seek keys, which the demo never sees; the arrows step on while held.
       {"Right", {.name = N::Right}, seek(SeekKey::Forward)},
       {"held Left", held({.name = N::Left}), seek(SeekKey::Back)},
@@ -119,6 +124,8 @@ TEST(KeyPolicy, TheHostsOwnKeysOnTheirHostsOnly) {
        control(Control::Break)},
       {"Ctrl+Z in the terminal", character('z', true), H::Terminal, {.kind = K::StopAsJob}},
       {"Ctrl+Z in the window", character('z', true), H::Window, typed(26)},
+      {"C in the terminal", character('c'), H::Terminal, {.kind = K::NextLook}},
+      {"C on the page, which shows no look yet", character('c'), H::Page, typed('c')},
       {"Ctrl+\\ in the terminal", character('\\', true), H::Terminal, {.kind = K::Quit}},
       {"Ctrl+\\ on the page", character('\\', true), H::Page, typed('\\')},
       {"F11 on the page",

@@ -15,6 +15,7 @@
 
 #include "demo/scenes.h"
 #include "demo_run.h"
+#include "host/scaling/look_scaler.h"
 #include "host/timeline/demo_timeline.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
@@ -164,6 +165,86 @@ TEST_P(TitlePicture, ShowsATitleAtRowTenOnItsBackgroundIn4To3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, TitlePicture, ::testing::Values("", "opengl", "software"),
+                         [](const auto& info) {
+                           return info.param.empty() ? std::string("surface") : info.param;
+                         });
+
+// The `c` key turns the picture through the looks, each drawn as the recorder draws it at the
+// picture's size: on the window's surface (the default under Xvfb) and through SDL's
+// renderers alike. The title is held by Pause, read back from the sharp picture, and every
+// look's screenshot is set against the recorder's picture of that page.
+class LookKey : public WindowRun, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LookKey, TurnsThroughTheLooksAsTheRecorderDrawsThem) {
+#if defined(UNDER_ADDRESS_SANITIZER)
+  if (GetParam() == "opengl") GTEST_SKIP() << "OpenGL under AddressSanitizer";
+#endif
+  std::map<std::string, std::string> env;
+  if (!GetParam().empty()) env["SDL_RENDER_DRIVER"] = GetParam();
+  auto program = start({"--window", "1280x960", "--fps", "30"}, "dummy", env);
+  const unsigned long window = wait_for_window(*program);
+  // A title on its background, held.
+  const std::string title = std::string(9, ' ') + "Vi fra Kelmori Utd. pr\x91senterer";
+  ASSERT_TRUE(wait_for_picture(window, kSceneTimeout, [&](const NativePicture& p, auto&) {
+    return p.pixels[0] >= 1 && p.pixels[0] <= 9 && screen_row(p.view(), 10) == title;
+  }));
+  s_display->press(window, {"Pause"});
+  wait_a_moment();
+  PixelRect rect;
+  NativePicture page;
+  // The page as held: the same picture in two screenshots in a row.
+  ASSERT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+    const auto first = s_display->grab(window);
+    wait_a_moment();
+    const auto second = s_display->grab(window);
+    if (!first || !second || first->pixels != second->pixels) return {};
+    const auto r = picture_rect(*second);
+    if (!r) return {};
+    rect = *r;
+    page = read_native(*second, rect, 320, 200);
+    return std::count(page.pixels.begin(), page.pixels.end(), 255) == 0 ? std::optional(true)
+                                                                         : std::nullopt;
+  }));
+  ASSERT_EQ(rect.w, 1280);
+  ASSERT_EQ(rect.h, 960);
+
+  for (const Look look : {Look::Crt, Look::Green, Look::Amber, Look::White}) {
+    SCOPED_TRACE(look_name(look));
+    s_display->press(window, {"c"});
+    const std::vector<std::uint8_t> want =
+        look_picture_rgb(page.pixels.data(), 320, 200, rect.w, rect.h, look);
+    // Within 2 levels in every channel of every pixel of the picture, once the window shows it.
+    int worst = 256;
+    const auto shown = poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+      const auto shot = s_display->grab(window);
+      if (!shot || shot->width < rect.x + rect.w || shot->height < rect.y + rect.h) return {};
+      int off = 0;
+      for (int y = 0; y < rect.h; ++y) {
+        for (int x = 0; x < rect.w; ++x) {
+          const Rgb got = shot->at(rect.x + x, rect.y + y);
+          const std::uint8_t* w = &want[3 * (static_cast<std::size_t>(y) * rect.w + x)];
+          off = std::max({off, std::abs(got.r - w[0]), std::abs(got.g - w[1]),
+                          std::abs(got.b - w[2])});
+        }
+      }
+      worst = off;
+      return off <= 2 ? std::optional(true) : std::nullopt;
+    });
+    EXPECT_TRUE(shown) << "the window's picture is up to " << worst << " levels off the look's";
+  }
+  // And round to sharp again: the page reads back as it was.
+  s_display->press(window, {"c"});
+  EXPECT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+    const auto shot = s_display->grab(window);
+    if (!shot) return {};
+    return read_native(*shot, rect, 320, 200).pixels == page.pixels ? std::optional(true)
+                                                                     : std::nullopt;
+  }));
+  s_display->close(window);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, LookKey, ::testing::Values("", "opengl", "software"),
                          [](const auto& info) {
                            return info.param.empty() ? std::string("surface") : info.param;
                          });

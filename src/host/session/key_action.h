@@ -17,6 +17,7 @@ struct KeyAction {
     Seek,              // a move through the demo's time: the demo never sees these keys
     Mute,              // the host's own key: the sound off and on
     StopAsJob,         // the terminal's own key: the program stops as a job until fg
+    NextLook,          // the host's own key: the picture turns to the next monitor look
   };
   Kind kind = Kind::Ignored;
   Control control = Control::None;

@@ -103,6 +103,8 @@ KeyAction action_of(const KeyRow& row) {
       return {.kind = KeyAction::Kind::Mute};
     case KeyCommand::StopAsJob:
       return {.kind = KeyAction::Kind::StopAsJob};
+    case KeyCommand::NextLook:
+      return {.kind = KeyAction::Kind::NextLook};
     case KeyCommand::Seek:
       return {.kind = KeyAction::Kind::Seek, .seek = row.seek};
   }

@@ -44,6 +44,7 @@ enum class KeyCommand {
   ToggleFullscreen,  // the window, or the page, full screen and back
   Mute,              // the sound off and on
   StopAsJob,         // the terminal given back to the shell until fg
+  NextLook,          // the picture turns to the next monitor look
   Seek,              // a move through the demo's time
 };
 
@@ -147,6 +148,12 @@ inline constexpr std::array kKeyTable{
            .code = 'm',
            .command = KeyCommand::Mute,
            .hosts = KeyHost::Page},
+    // The next monitor look (Ctrl+C breaks, above).
+    KeyRow{.label = "C",
+           .name = HostKey::Name::Character,
+           .code = 'c',
+           .command = KeyCommand::NextLook,
+           .hosts = KeyHosts(KeyHost::Window) | KeyHost::Terminal},
     // The seek keys; with Ctrl or Alt they are the demo's. The arrows go on while held.
     key_rows::seek("Right", HostKey::Name::Right, 0, SeekKey::Forward, true),
     key_rows::seek("Left", HostKey::Name::Left, 0, SeekKey::Back, true),

@@ -47,7 +47,8 @@ bool renders_in_software(SDL_Renderer* renderer) {
 
 }  // namespace
 
-SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit) {
+SdlPresenter::SdlPresenter(const WindowSettings& settings)
+    : m_fit(settings.fit), m_look(settings.look) {
   for (int i = 0; i < 256; ++i) {
     const Rgb rgb = kPalette[std::min(i, 15)];
     m_colours[i] = 0xFF000000u | std::uint32_t{rgb.r} << 16 | std::uint32_t{rgb.g} << 8 | rgb.b;
@@ -92,6 +93,7 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings) : m_fit(settings.fit)
 }
 
 SdlPresenter::~SdlPresenter() {
+  if (m_look_texture != nullptr) SDL_DestroyTexture(m_look_texture);
   if (m_blocks != nullptr) SDL_DestroyTexture(m_blocks);
   if (m_native != nullptr) SDL_DestroyTexture(m_native);
   if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
@@ -112,6 +114,22 @@ void SdlPresenter::toggle_fullscreen() {
   SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full || m_pointer_wanted ? SDL_ENABLE : SDL_DISABLE);
   m_dirty = m_full = true;
+}
+
+void SdlPresenter::set_look(Look look) {
+  if (look == m_look) return;
+  m_look = look;
+  m_dirty = m_full = true;
+}
+
+LookScaler& SdlPresenter::look_scaler(const PixelRect& picture) {
+  const LookTables* tables = m_look_scaler ? &m_look_scaler->tables() : nullptr;
+  if (tables == nullptr || tables->look != m_look || tables->source_width != m_width ||
+      tables->source_height != m_height || tables->width != picture.w ||
+      tables->height != picture.h) {
+    m_look_scaler.emplace(m_look, m_width, m_height, picture.w, picture.h);
+  }
+  return *m_look_scaler;
 }
 
 void SdlPresenter::want_pointer(bool wanted) {
@@ -144,10 +162,9 @@ void SdlPresenter::set_picture(const FrameView& view) {
   m_aspect_x = view.aspect_x;
   m_aspect_y = view.aspect_y;
   m_dirty = true;
-  if (m_renderer == nullptr) {
-    m_page.assign(view.pixels, view.pixels + static_cast<std::size_t>(m_width) * m_height);
-    return;
-  }
+  // The surface and the looks draw from the page itself.
+  m_page.assign(view.pixels, view.pixels + static_cast<std::size_t>(m_width) * m_height);
+  if (m_renderer == nullptr) return;
 
   int texture_w = 0, texture_h = 0;
   if (m_native != nullptr) SDL_QueryTexture(m_native, nullptr, nullptr, &texture_w, &texture_h);
@@ -180,9 +197,39 @@ bool SdlPresenter::present() {
   return m_renderer != nullptr ? present_with_renderer() : present_on_surface();
 }
 
+bool SdlPresenter::present_look_with_renderer(const PictureLayout& layout) {
+  const PixelRect& p = layout.picture;
+  if (m_look_texture == nullptr || m_look_texture_w != p.w || m_look_texture_h != p.h) {
+    if (m_look_texture != nullptr) SDL_DestroyTexture(m_look_texture);
+    m_look_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, p.w, p.h);
+    if (m_look_texture == nullptr) return false;
+    SDL_SetTextureScaleMode(m_look_texture, SDL_ScaleModeNearest);
+    m_look_texture_w = p.w;
+    m_look_texture_h = p.h;
+  }
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(m_look_texture, nullptr, &texels, &pitch) != 0) return false;
+  look_scaler(p).draw_packed(m_page.data(), static_cast<std::uint32_t*>(texels), pitch, {});
+  SDL_UnlockTexture(m_look_texture);
+  SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(m_renderer);
+  const SDL_Rect picture{p.x, p.y, p.w, p.h};
+  SDL_RenderCopy(m_renderer, m_look_texture, nullptr, &picture);
+  SDL_RenderPresent(m_renderer);
+  return true;
+}
+
 bool SdlPresenter::present_with_renderer() {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h);
+  if (m_look != Look::Sharp && m_native != nullptr) {
+    const PictureLayout layout = layout_for(out_w, out_h);
+    if (layout.picture.w > 0 && layout.picture.h > 0 && present_look_with_renderer(layout)) {
+      return true;
+    }
+  }
   PictureLayout layout;
   SDL_Texture* source = m_native;
   if (m_native != nullptr) {
@@ -292,7 +339,20 @@ bool SdlPresenter::present_on_surface() {
     }
   }
   std::vector<SurfaceScaler::RowSpan> written;
-  if (!m_page.empty()) {
+  // A look draws the whole picture where it lies inside the surface; one that does not fit
+  // (a pixel-perfect picture larger than the window) is drawn sharp.
+  const bool look = m_look != Look::Sharp && !m_page.empty() && p.w > 0 && p.h > 0 && p.x >= 0 &&
+                    p.y >= 0 && p.x + p.w <= out_w && p.y + p.h <= out_h;
+  if (look) {
+    const SDL_PixelFormat* f = direct ? surface->format : nullptr;
+    const LookScaler::PixelFormat pixel_format =
+        f != nullptr ? LookScaler::PixelFormat{f->Rshift, f->Gshift, f->Bshift, f->Amask}
+                     : LookScaler::PixelFormat{};
+    std::uint32_t* corner = reinterpret_cast<std::uint32_t*>(
+        reinterpret_cast<std::uint8_t*>(out) + static_cast<std::ptrdiff_t>(p.y) * pitch + 4 * p.x);
+    look_scaler(p).draw_packed(m_page.data(), corner, pitch, pixel_format);
+    written.push_back({p.y, p.y + p.h});
+  } else if (!m_page.empty()) {
     const FrameView view{m_width, m_height, m_page.data(), 0, m_aspect_x, m_aspect_y};
     written = m_scaler.scale(view, layout, out, out_w, out_h, pitch, full ? nullptr : &changed);
   }

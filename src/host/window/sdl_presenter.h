@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "host/scaling/look_scaler.h"
 #include "host/scaling/picture_layout.h"
 #include "host/scaling/surface_scaler.h"
 #include "runtime/frame_view.h"
@@ -18,6 +19,7 @@ struct WindowSettings {
   bool fullscreen = false;
   std::optional<WindowSize> size;  // default: fits the desktop
   PictureFit fit = PictureFit::Aspect;
+  Look look = Look::Sharp;
 };
 
 // The window and the picture in it. On a GPU the page on view, 8-bit colour indices, is expanded
@@ -53,6 +55,9 @@ class SdlPresenter {
   std::optional<PicturePoint> picture_point(int x, int y) const;
   // Full screen hides the mouse pointer except while something asks for it (a bar to click).
   void want_pointer(bool wanted);
+  // The monitor look the picture is drawn with, from the next present on.
+  Look look() const { return m_look; }
+  void set_look(Look look);
 
  private:
   bool present_with_renderer();
@@ -60,6 +65,9 @@ class SdlPresenter {
   // The page repeated into the layout's integer blocks, or null where render targets fail.
   SDL_Texture* fill_blocks(const PictureLayout& layout);
   PictureLayout layout_for(int out_w, int out_h) const;
+  // The look's scaler for the page on view drawn onto `picture`.
+  LookScaler& look_scaler(const PixelRect& picture);
+  bool present_look_with_renderer(const PictureLayout& layout);
 
   SDL_Window* m_window = nullptr;
   SDL_Renderer* m_renderer = nullptr;  // null: the CPU draws into the window's surface
@@ -86,6 +94,12 @@ class SdlPresenter {
   int m_drawn_w = 0, m_drawn_h = 0;
   bool m_full = true;
   bool m_pointer_wanted = false;
+  // With a look other than sharp the picture is drawn by a LookScaler, on the surface or into
+  // a texture of the picture's size that the renderer copies as it is.
+  Look m_look = Look::Sharp;
+  std::optional<LookScaler> m_look_scaler;
+  SDL_Texture* m_look_texture = nullptr;
+  int m_look_texture_w = 0, m_look_texture_h = 0;
 };
 
 }  // namespace kelmori

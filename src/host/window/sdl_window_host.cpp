@@ -70,7 +70,8 @@ WindowSettings window_settings(const Options& options) {
           .size = options.window
                       ? std::optional(WindowSize{options.window->width, options.window->height})
                       : std::nullopt,
-          .fit = options.pixel_perfect ? PictureFit::PixelPerfect : PictureFit::Aspect};
+          .fit = options.pixel_perfect ? PictureFit::PixelPerfect : PictureFit::Aspect,
+          .look = options.look};
 }
 
 // The window's part of the session: SDL's events in, the picture out at the display's pace.
@@ -170,6 +171,7 @@ class WindowHost : public NativeHost {
         const KeyAction action =
             session.key(host_key(event.key.keysym, event.key.repeat != 0), KeyHost::Window);
         if (action.kind == KeyAction::Kind::ToggleFullscreen) m_window.toggle_fullscreen();
+        if (action.kind == KeyAction::Kind::NextLook) m_window.set_look(next_look(m_window.look()));
         return true;
       }
       default:
