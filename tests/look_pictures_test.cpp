@@ -53,8 +53,13 @@ Page read_page(const std::string& name) {
   return page;
 }
 
-// The title's 320x200 mode and the closing screen's 640x480 mode.
-const std::vector<std::string> kFrames = {"title-4.5s", "closing-65s"};
+// The title's 320x200 mode and the closing screen's 640x480 mode, and where on each the
+// contact sheet's crops are taken, in per cent across and down: on their text.
+struct Frame {
+  std::string name;
+  int crop_x, crop_y;
+};
+const std::vector<Frame> kFrames = {{"title-4.5s", 42, 33}, {"closing-65s", 1, 2}};
 struct Size {
   int w, h;
 };
@@ -100,7 +105,8 @@ TEST(LookPictures, MatchTheirHashesAndKeepTheSharpPicturesBrightnessAndPlace) {
   const bool update = std::getenv("KELMORI_UPDATE_GOLDEN") != nullptr;
   const char* pictures = std::getenv("KELMORI_LOOK_PICTURES");
   std::ostringstream hashes;
-  for (const std::string& frame : kFrames) {
+  for (const Frame& shot : kFrames) {
+    const std::string& frame = shot.name;
     const Page page = read_page(frame);
     ASSERT_GT(page.width, 0) << "cannot read the golden frame " << frame;
     // The contact sheet: a row for each look, a column for each size, each a 1:1 crop of the
@@ -154,9 +160,10 @@ TEST(LookPictures, MatchTheirHashesAndKeepTheSharpPicturesBrightnessAndPlace) {
           fs::create_directories(pictures);
           write_rgb_png((fs::path(pictures) / (name + ".png")).string(), size.w, size.h,
                         rgb.data());
-          // The same part of every picture: around 42 % across and 33 % down.
-          paste_crop(rgb, size.w, size.w * 21 / 50, size.h * 33 / 100, kCropW, kCropH, kZoom, sheet,
-                     sheet_w, static_cast<int>(s) * cell_w, static_cast<int>(l) * cell_h);
+          // The same part of every picture.
+          paste_crop(rgb, size.w, size.w * shot.crop_x / 100, size.h * shot.crop_y / 100, kCropW,
+                     kCropH, kZoom, sheet, sheet_w, static_cast<int>(s) * cell_w,
+                     static_cast<int>(l) * cell_h);
         }
       }
     }

@@ -215,7 +215,7 @@ TEST(KittyImage, SendsThePagesOwnPixelsCompressedInChunksAsOneImage) {
     pixel = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 28);
   KittyImage image(7);
   std::string out;
-  image.append(view_of(page), {3, 2, 40, 15}, out);
+  image.append(view_of(page), {3, 2, 40, 15}, kPalette, out);
   EXPECT_EQ(out.rfind("\x1b[3;4H\x1b_Ga=T,f=24,o=z,q=2,C=1,i=7,p=1,s=320,v=200,c=40,r=15,m=1;", 0),
             0u)
       << out.substr(0, 80);
@@ -262,7 +262,7 @@ TEST(SixelImage, WritesEachBandColourByColourInRunsScaledToTheTerminalsPixels) {
   for (int x = 0; x < 4; ++x) page[5 * 4 + x] = 4;
   SixelImage sixels;
   std::string out;
-  sixels.append({4, 6, page.data(), 7, 1, 1}, 8, 6, out);
+  sixels.append({4, 6, page.data(), 7, 1, 1}, 8, 6, kPalette, out);
   ASSERT_EQ(out.rfind("\x1bP0;1;0q\"1;1;8;6#0;2;0;0;0#1;2;0;0;67", 0), 0u) << out;
   const std::string band = out.substr(out.find("#15;2;100;100;100") + 17);
   // Black in rows 0-4 but at the white columns, back ($) for red below all, back for white in
@@ -271,6 +271,37 @@ TEST(SixelImage, WritesEachBandColourByColourInRunsScaledToTheTerminalsPixels) {
             "#0^^??"
             "!4^$#4!8_$#15??^^\x1b\\")
       << band;
+}
+
+// A mono look's colours reach the terminal in every way it draws: the sixels' colour
+// registers, true colour and 256 colours as the look's own, 16 and 8 colours as black and the
+// shades of the phosphor's hue, brighter for a brighter colour.
+TEST(TerminalLooks, AMonoLookIsTheTerminalsColoursInEveryMode) {
+  const std::vector<std::uint8_t> page(4 * 6, 15);
+  std::string out;
+  SixelImage().append({4, 6, page.data(), 7, 1, 1}, 8, 6, look_palette(Look::Amber), out);
+  const Rgb white = look_palette(Look::Amber)[15];
+  EXPECT_NE(out.find("#15;2;" + std::to_string((white.r * 100 + 127) / 255) + ";" +
+                     std::to_string((white.g * 100 + 127) / 255) + ";" +
+                     std::to_string((white.b * 100 + 127) / 255)),
+            std::string::npos)
+      << out;
+  using C = TerminalGraphics::Colours;
+  for (const Look look : {Look::Green, Look::Amber, Look::White}) {
+    SCOPED_TRACE(look_name(look));
+    const Rgb yellow = look_palette(look)[14];
+    EXPECT_EQ(CellPicture::colour_of(14, C::True, look), yellow.r << 16 | yellow.g << 8 | yellow.b);
+    EXPECT_EQ(CellPicture::colour_of(0, C::Indexed16, look), 0);
+    int last = 0;
+    for (const int n : {1, 4, 2, 10, 15}) {  // blue, red, green, light green, white: brighter
+      const int shade = CellPicture::colour_of(n, C::Indexed16, look);
+      const int brightness = shade == 0 ? 0 : shade == 8 ? 1 : shade == 15 ? 3 : shade & 8 ? 3 : 2;
+      EXPECT_GE(brightness, last) << "colour " << n;
+      last = brightness;
+      const int eight = CellPicture::colour_of(n, C::Indexed8, look);
+      EXPECT_LT(eight, 8) << "colour " << n;
+    }
+  }
 }
 
 TEST(TerminalWriter, WritesEachUpdateWholeAndKeepsTheFirstError) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/scaling/look.h"
 #include "host/terminal/cell_layout.h"
 #include "terminal_pane.h"
 
@@ -109,6 +110,53 @@ TEST(TerminalRun, TheTitleFillsACentred4To3AreaInItsRedBlackAndWhite) {
   }
   EXPECT_EQ(odd, 0) << "cells in other colours than the title's";
   EXPECT_TRUE(pane.wait_for_exit(std::chrono::seconds(0)) == std::nullopt);
+  pane.send_keys("'C-\\'");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+}
+
+// Whether a true colour is the phosphor's at some brightness, to a level or two a channel.
+bool of_phosphor(int colour, Rgb p) {
+  if (colour < 0) return false;
+  const int r = colour >> 16 & 255, g = colour >> 8 & 255, b = colour & 255;
+  const int top = std::max({p.r, p.g, p.b});
+  const int mine = top == p.r ? r : top == p.g ? g : b;
+  const double t = mine / double(top);
+  return std::abs(r - t * p.r) <= 2.5 && std::abs(g - t * p.g) <= 2.5 &&
+         std::abs(b - t * p.b) <= 2.5;
+}
+
+// --look green starts in the phosphor's colours; `c` turns to amber, white and back to the
+// palette's colours, passing crt by, which a terminal cannot show.
+TEST(TerminalRun, MonoLooksAreItsColoursAndTheCKeyTurnsThroughThem) {
+  TerminalPane pane("--terminal --mute --look green");
+  const auto all_of_look = [](Look look) {
+    return [look](const PaneScreen& screen) {
+      const Rgb p = look_parameters(look).phosphor;
+      int lit_cells = 0;
+      for (const PaneCell& cell : screen.cells) {
+        if (!lit(cell)) continue;
+        ++lit_cells;
+        if (!of_phosphor(cell.bg, p) || (cell.symbol != U' ' && !of_phosphor(cell.fg, p))) {
+          return false;
+        }
+      }
+      return lit_cells > static_cast<int>(screen.cells.size()) / 2;
+    };
+  };
+  EXPECT_TRUE(pane.wait_for(all_of_look(Look::Green))) << pane.last_screen();
+  for (const Look look : {Look::Amber, Look::White}) {
+    pane.send_keys("c");
+    EXPECT_TRUE(pane.wait_for(all_of_look(look))) << look_name(look) << pane.last_screen();
+  }
+  pane.send_keys("c");
+  EXPECT_TRUE(pane.wait_for([](const PaneScreen& screen) {
+    // A cell in one of the palette's own saturated colours.
+    return std::any_of(screen.cells.begin(), screen.cells.end(), [](const PaneCell& cell) {
+      return std::any_of(kPalette.begin() + 1, kPalette.begin() + 7, [&](Rgb c) {
+        return cell.bg == (c.r << 16 | c.g << 8 | c.b);
+      });
+    });
+  })) << pane.last_screen();
   pane.send_keys("'C-\\'");
   EXPECT_EQ(pane.wait_for_exit(), 0);
 }

@@ -25,8 +25,21 @@ ChafaCanvasMode canvas_mode(TerminalGraphics::Colours colours) {
   return CHAFA_CANVAS_MODE_TRUECOLOR;
 }
 
-Rgb page_colour(std::uint8_t index) {
-  return kPalette[std::min<int>(index, 15)];
+// The terminal's own colours that show a mono look: black and the phosphor's shades, dimmest
+// first, in its 16 colours (1 red, 2 green, 4 blue, 8 bright) and in 8.
+struct MonoShades {
+  std::array<int, 3> sixteen;
+  std::array<int, 3> eight;
+};
+MonoShades mono_shades(Look look) {
+  switch (look) {
+    case Look::Green:
+      return {{2, 10, 10}, {2, 2, 2}};
+    case Look::Amber:
+      return {{3, 11, 11}, {3, 3, 3}};
+    default:
+      return {{8, 7, 15}, {7, 7, 7}};
+  }
 }
 
 std::uint32_t rgba(Rgb rgb) {
@@ -142,7 +155,7 @@ void CellPicture::reduce(const FrameView& view, int cx, int cy, std::uint32_t* o
         for (int xs = m_x.first_share[ox]; xs < m_x.first_share[ox + 1]; ++xs) {
           const Share& sx = m_x.shares[xs];
           const std::uint32_t weight = static_cast<std::uint32_t>(sx.weight * sy.weight);
-          const Rgb c = page_colour(row[sx.pixel]);
+          const Rgb c = m_palette[std::min<int>(row[sx.pixel], 15)];
           r += weight * c.r;
           g += weight * c.g;
           b += weight * c.b;
@@ -156,8 +169,33 @@ void CellPicture::reduce(const FrameView& view, int cx, int cy, std::uint32_t* o
   }
 }
 
-std::int32_t CellPicture::colour_of(int index, TerminalGraphics::Colours colours) {
-  const Rgb rgb = kPalette[std::clamp(index, 0, 15)];
+void CellPicture::set_look(Look look) {
+  if (look == m_look) return;
+  m_look = look;
+  m_palette = look_palette(look);
+  // Every cell is drawn again.
+  m_columns = m_rows = 0;
+}
+
+std::int32_t CellPicture::colour_of(int index, TerminalGraphics::Colours colours, Look look) {
+  index = std::clamp(index, 0, 15);
+  static const std::array<std::array<Rgb, 16>, kLooks.size()> palettes = [] {
+    std::array<std::array<Rgb, 16>, kLooks.size()> all{};
+    for (std::size_t l = 0; l < kLooks.size(); ++l) all[l] = look_palette(kLooks[l]);
+    return all;
+  }();
+  const Rgb rgb = palettes[static_cast<std::size_t>(look)][index];
+  const bool mono = look_parameters(look).mono;
+  if (mono && (colours == TerminalGraphics::Colours::Indexed16 ||
+               colours == TerminalGraphics::Colours::Indexed8)) {
+    // By the colour's luminance: black, then the phosphor's shades.
+    const double y = luma_of(kPalette[index]);
+    if (y < 0.1) return 0;
+    const MonoShades shades = mono_shades(look);
+    const std::size_t shade = y < 0.4 ? 0 : y < 0.7 ? 1 : 2;
+    return colours == TerminalGraphics::Colours::Indexed16 ? shades.sixteen[shade]
+                                                           : shades.eight[shade];
+  }
   switch (colours) {
     case TerminalGraphics::Colours::True:
       return rgb.r << 16 | rgb.g << 8 | rgb.b;
@@ -210,7 +248,7 @@ const std::vector<Cell>& CellPicture::draw(const FrameView& view, int columns, i
       if (m_cells[cell].symbol != 0 && same_as_before(view, cx, cy)) continue;
       const int flat = shortcut ? flat_colour(view, cx, cy) : -1;
       if (flat >= 0) {
-        const std::int32_t colour = colour_of(flat, m_colours);
+        const std::int32_t colour = colour_of(flat, m_colours, m_look);
         m_cells[cell] = {U' ', colour, colour};
         continue;
       }

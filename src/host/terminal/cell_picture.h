@@ -2,10 +2,12 @@
 #pragma once
 #include <chafa.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
+#include "host/scaling/look.h"
 #include "host/terminal/terminal_graphics.h"
 #include "runtime/frame_view.h"
 
@@ -41,8 +43,13 @@ class CellPicture {
   // The page in `columns` x `rows` cells, row by row.
   const std::vector<Cell>& draw(const FrameView& view, int columns, int rows);
 
-  // The terminal's colour for palette colour `index`, in `colours`.
-  static std::int32_t colour_of(int index, TerminalGraphics::Colours colours);
+  // The terminal's colour for palette colour `index`, in `colours`, as `look` shows it: a mono
+  // look's colours in true colour and 256 colours as they are, in the terminal's 16 or 8 as the
+  // black and the shades of the phosphor's hue among them.
+  static std::int32_t colour_of(int index, TerminalGraphics::Colours colours,
+                                Look look = Look::Sharp);
+  // The look the page is drawn in from the next draw on (sharp or a mono look).
+  void set_look(Look look);
 
  private:
   static constexpr int kStripColumns = 64;
@@ -67,6 +74,8 @@ class CellPicture {
   void reduce(const FrameView& view, int cx, int cy, std::uint32_t* out, int stride) const;
 
   TerminalGraphics::Colours m_colours;
+  Look m_look = Look::Sharp;
+  std::array<Rgb, 16> m_palette = kPalette;
   ChafaCanvasConfig* m_config = nullptr;
   std::map<int, ChafaCanvas*> m_canvases;  // strips of kStripColumns cells by their rows
 

@@ -35,11 +35,12 @@ void append_base64(const std::uint8_t* data, std::size_t size, std::string& out)
   }
 }
 
-void KittyImage::append(const FrameView& page, CellRect where, std::string& out) {
+void KittyImage::append(const FrameView& page, CellRect where, const std::array<Rgb, 16>& palette,
+                        std::string& out) {
   const std::size_t pixels = static_cast<std::size_t>(page.width) * page.height;
   m_rgb.resize(pixels * 3);
   for (std::size_t i = 0; i < pixels; ++i) {
-    const Rgb c = kPalette[std::min<int>(page.pixels[i], 15)];
+    const Rgb c = palette[std::min<int>(page.pixels[i], 15)];
     m_rgb[3 * i] = c.r;
     m_rgb[3 * i + 1] = c.g;
     m_rgb[3 * i + 2] = c.b;

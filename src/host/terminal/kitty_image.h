@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/terminal/cell_layout.h"
 #include "runtime/frame_view.h"
+#include "runtime/palette.h"
 
 namespace kelmori {
 
@@ -16,7 +18,8 @@ class KittyImage {
  public:
   explicit KittyImage(int id = 1) : m_id(id) {}
   // Appends what shows `page` at `where`, the cursor left where it was.
-  void append(const FrameView& page, CellRect where, std::string& out);
+  void append(const FrameView& page, CellRect where, const std::array<Rgb, 16>& palette,
+              std::string& out);
   // Appends what takes the image away.
   void append_delete(std::string& out) const;
 

@@ -22,7 +22,7 @@ bool PixelPicture::draw(const FrameView& page, CellRect where, int cell_w, int c
   m_cell_h = cell_h;
   m_shown = true;
   if (m_pixels == TerminalGraphics::Pixels::Kitty) {
-    m_kitty.append(page, where, out);
+    m_kitty.append(page, where, m_palette, out);
   } else {
     // 4:3 within the cells, in whole bands of six pixel rows, so that the last ends within
     // the picture's cells: a terminal moves the cursor below the last band, which must not be
@@ -31,9 +31,14 @@ bool PixelPicture::draw(const FrameView& page, CellRect where, int cell_w, int c
     const int height = most >= 6 ? most / 6 * 6 : most;
     const int width = std::min(where.columns * cell_w, (height * 4 + 1) / 3);
     out += "\x1b[" + std::to_string(where.y + 1) + ";" + std::to_string(where.x + 1) + "H";
-    m_sixels.append(page, width, height, out);
+    m_sixels.append(page, width, height, m_palette, out);
   }
   return true;
+}
+
+void PixelPicture::set_look(Look look) {
+  m_palette = look_palette(look);
+  m_shown = false;
 }
 
 void PixelPicture::append_removal(std::string& out) const {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/terminal/cell_layout.h"
+#include "host/scaling/look.h"
 #include "host/terminal/kitty_image.h"
 #include "host/terminal/sixel_image.h"
 #include "host/terminal/terminal_graphics.h"
@@ -24,6 +26,8 @@ class PixelPicture {
   bool draw(const FrameView& page, CellRect where, int cell_w, int cell_h, std::string& out);
   // The terminal shows something else now: the next draw sends the picture again.
   void forget() { m_shown = false; }
+  // The colours the page is drawn in from the next draw on: a mono look's, or the palette.
+  void set_look(Look look);
   // Appends what takes the picture off the screen, where the terminal keeps it apart from the
   // text (kitty).
   void append_removal(std::string& out) const;
@@ -32,6 +36,7 @@ class PixelPicture {
   TerminalGraphics::Pixels m_pixels;
   KittyImage m_kitty;
   SixelImage m_sixels;
+  std::array<Rgb, 16> m_palette = kPalette;
   // What the terminal shows.
   bool m_shown = false;
   std::vector<std::uint8_t> m_page;

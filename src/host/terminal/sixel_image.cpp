@@ -22,7 +22,8 @@ void append_run(int count, char sixel, std::string& out) {
 
 }  // namespace
 
-void SixelImage::append(const FrameView& page, int width, int height, std::string& out) {
+void SixelImage::append(const FrameView& page, int width, int height,
+                        const std::array<Rgb, 16>& palette, std::string& out) {
   if (width <= 0 || height <= 0) return;
   m_columns.resize(static_cast<std::size_t>(width));
   for (int x = 0; x < width; ++x) {
@@ -32,7 +33,7 @@ void SixelImage::append(const FrameView& page, int width, int height, std::strin
   // none), the size given up front.
   out += "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
   for (int c = 0; c < kColours; ++c) {
-    const Rgb rgb = kPalette[c];
+    const Rgb rgb = palette[c];
     out += '#' + std::to_string(c) + ";2;" + std::to_string((rgb.r * 100 + 127) / 255) + ';' +
            std::to_string((rgb.g * 100 + 127) / 255) + ';' +
            std::to_string((rgb.b * 100 + 127) / 255);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "runtime/frame_view.h"
+#include "runtime/palette.h"
 
 namespace kelmori {
 
@@ -15,7 +17,8 @@ namespace kelmori {
 class SixelImage {
  public:
   // Appends the image, drawn from the cursor.
-  void append(const FrameView& page, int width, int height, std::string& out);
+  void append(const FrameView& page, int width, int height, const std::array<Rgb, 16>& palette,
+              std::string& out);
 
  private:
   std::vector<int> m_columns;        // the page's column under each of the image's

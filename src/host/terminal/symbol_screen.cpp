@@ -10,10 +10,10 @@ namespace kelmori {
 namespace {
 
 // Writes a line of text into `cells`, a frame `frame.columns` wide at `frame` on the terminal.
-void write_run(const PlacedRun& placed, TerminalGraphics::Colours colours, CellRect frame,
-               std::vector<Cell>& cells) {
-  const std::int32_t fg = CellPicture::colour_of(placed.run->fg, colours);
-  const std::int32_t bg = CellPicture::colour_of(placed.run->bg, colours);
+void write_run(const PlacedRun& placed, TerminalGraphics::Colours colours, Look look,
+               CellRect frame, std::vector<Cell>& cells) {
+  const std::int32_t fg = CellPicture::colour_of(placed.run->fg, colours, look);
+  const std::int32_t bg = CellPicture::colour_of(placed.run->bg, colours, look);
   const int y = placed.y - frame.y;
   if (y < 0 || y >= frame.rows) return;
   const std::size_t row = static_cast<std::size_t>(y) * frame.columns;
@@ -35,6 +35,11 @@ bool inside(const PlacedRun& placed, CellRect rect) {
 SymbolScreen::SymbolScreen(const TerminalGraphics& graphics)
     : m_graphics(graphics), m_picture(graphics.colours, graphics.characters) {}
 
+void SymbolScreen::set_look(Look look) {
+  m_look = look;
+  m_picture.set_look(look);
+}
+
 SymbolScreen::Drawn SymbolScreen::draw(const FrameView& page, const TerminalSize& size,
                                        CellRect picture) {
   const PageText text = find_text(page);
@@ -46,10 +51,10 @@ SymbolScreen::Drawn SymbolScreen::draw(const FrameView& page, const TerminalSize
         place_on_grid(text, size.columns, rows, m_graphics.characters);
     if (!grid.empty()) {
       const CellRect screen{0, 0, size.columns, rows};
-      const std::int32_t background = CellPicture::colour_of(text.background, colours);
+      const std::int32_t background = CellPicture::colour_of(text.background, colours, m_look);
       m_cells.assign(static_cast<std::size_t>(size.columns) * rows,
                      Cell{U' ', background, background});
-      for (const PlacedRun& placed : grid) write_run(placed, colours, screen, m_cells);
+      for (const PlacedRun& placed : grid) write_run(placed, colours, m_look, screen, m_cells);
       return {&m_cells, screen};
     }
   }
@@ -79,14 +84,14 @@ SymbolScreen::Drawn SymbolScreen::draw(const FrameView& page, const TerminalSize
   if (within) {
     m_cells = cells;
   } else {
-    const std::int32_t black = CellPicture::colour_of(0, colours);
+    const std::int32_t black = CellPicture::colour_of(0, colours, m_look);
     m_cells.assign(static_cast<std::size_t>(frame.columns) * frame.rows, Cell{U' ', black, black});
     for (int y = 0; y < picture.rows; ++y) {
       std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(y) * picture.columns, picture.columns,
                   m_cells.begin() + static_cast<std::ptrdiff_t>(y) * frame.columns + picture.x);
     }
   }
-  for (const PlacedRun& placed : runs) write_run(placed, colours, frame, m_cells);
+  for (const PlacedRun& placed : runs) write_run(placed, colours, m_look, frame, m_cells);
   return {&m_cells, frame};
 }
 

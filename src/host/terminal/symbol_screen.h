@@ -25,10 +25,13 @@ class SymbolScreen {
   };
   // The page on a terminal of `size`, its picture at `picture` when it is one.
   Drawn draw(const FrameView& page, const TerminalSize& size, CellRect picture);
+  // The look the page is drawn in from the next draw on (sharp or a mono look).
+  void set_look(Look look);
 
  private:
   TerminalGraphics m_graphics;
   CellPicture m_picture;
+  Look m_look = Look::Sharp;
   std::vector<std::uint8_t> m_cleared;  // the page with the runs written as text cleared
   std::vector<Cell> m_cells;
 };

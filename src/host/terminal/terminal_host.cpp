@@ -86,6 +86,16 @@ class TerminalHost : public NativeHost {
 
   bool hung_up() const { return m_hung_up; }
 
+  // The colours the picture is drawn in: sharp or a mono look (the terminal's cells show no
+  // scan lines, so the `c` key passes crt by).
+  void set_look(Look look) {
+    m_look = look;
+    m_symbols.set_look(look);
+    if (m_pixels) m_pixels->set_look(look);
+    m_painter.forget();
+    m_dirty = true;
+  }
+
   // Keys until `until`, a job control signal, or the terminal gone or failing.
   bool pump(RealTimeSession& session, TimePoint until) override {
     if (m_writer.error() != 0) return false;
@@ -96,10 +106,16 @@ class TerminalHost : public NativeHost {
     }
     take_replies();
     for (const HostKey& key : m_keys) {
-      if (session.key(key, KeyHost::Terminal).kind == KeyAction::Kind::StopAsJob) {
+      const KeyAction action = session.key(key, KeyHost::Terminal);
+      if (action.kind == KeyAction::Kind::StopAsJob) {
         // The keys after it were typed into a stopped job: they go with the terminal's input.
         m_jobs.ask_to_stop();
         break;
+      }
+      if (action.kind == KeyAction::Kind::NextLook) {
+        Look next = next_look(m_look);
+        if (!look_parameters(next).mono && next != Look::Sharp) next = next_look(next);
+        set_look(next);
       }
       if (session.quit_asked()) break;
     }
@@ -231,6 +247,7 @@ class TerminalHost : public NativeHost {
   TerminalSize m_size;
   CellRect m_where;
   bool m_dirty = true;
+  Look m_look = Look::Sharp;
   bool m_shown_picture = false;  // the program's first picture has gone out
   std::string m_out;
 };
@@ -276,6 +293,7 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
   const TerminalGraphics graphics = choose_graphics(options, process_environment(), answers);
   TerminalHost host(graphics, options.fps_max, answers.answered, terminal, writer, input,
                     std::move(early_keys), native.jobs());
+  host.set_look(options.look);
   // Ctrl+\, a signal, a terminal gone or failing: the program ends at once, silently.
   int exit_code = 0;
   try {
