@@ -83,6 +83,8 @@ std::string_view command_name(KeyCommand command) {
       return "mute";
     case KeyCommand::StopAsJob:
       return "stop-as-job";
+    case KeyCommand::NextLook:
+      return "next-look";
     case KeyCommand::Seek:
       return "seek";
   }
