@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "host/signals/interrupt.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_writer.h"
 
@@ -59,7 +60,8 @@ TerminalAnswers probe_terminal(TerminalWriter& writer, TerminalInput& input,
   writer.write(queries);
   std::vector<TerminalReply> replies;
   bool last = false;
-  while (!last && std::chrono::steady_clock::now() < deadline) {
+  // A signal that asks the program to end ends the wait too.
+  while (!last && std::chrono::steady_clock::now() < deadline && pending_interrupt() == 0) {
     if (!input.wait(deadline, -1, keys, replies)) break;
     for (const TerminalReply& reply : replies) last = take_answer(reply, answers) || last;
     replies.clear();

@@ -24,7 +24,8 @@ std::string probe_queries();
 // Takes what a reply says into `answers`; true for the attributes' reply, the last.
 bool take_answer(const TerminalReply& reply, TerminalAnswers& answers);
 
-// Asks the terminal and waits for its answers until `deadline`. The keys typed meanwhile are
+// Asks the terminal and waits for its answers until `deadline`, or a signal that asks the
+// program to end. The keys typed meanwhile are
 // appended to `keys`.
 TerminalAnswers probe_terminal(TerminalWriter& writer, TerminalInput& input,
                                std::chrono::steady_clock::time_point deadline,
