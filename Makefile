@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
-# Set-up, build, play and test on Debian 12. Every target first installs the Debian
-# packages the build needs and lacks (nothing when all are there). chafa, the command, is the
-# terminal tests' yardstick for the picture in symbols.
+# Set-up, build, play and test on Debian 12. `make run` and `make test` first install the
+# Debian packages they need and lack (nothing when all are there), as `make deps` does;
+# `make build`, and what is made on it alone, only builds and names what is missing. chafa, the
+# command, is the terminal tests' yardstick for the picture in symbols.
 # zsh checks the shell completions made for it.
 
-PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
-            libsdl2-dev xvfb xauth valgrind libx11-dev libxtst-dev clang libclang-rt-14-dev \
-            libavformat-dev libavcodec-dev libavutil-dev libswscale-dev time \
-            libchafa-dev chafa libncurses-dev tmux python3 zsh
+# What the build needs (the program, its tests and benchmarks), then what the tests run.
+BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev \
+                  libsdl2-dev libx11-dev libxtst-dev libavformat-dev libavcodec-dev \
+                  libavutil-dev libswscale-dev libchafa-dev libncurses-dev python3
+PACKAGES := $(BUILD_PACKAGES) xvfb xauth valgrind clang libclang-rt-14-dev time chafa tmux zsh
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Most of the suite's time is real time that the window, terminal and page tests wait through
@@ -21,7 +23,7 @@ PREFIX ?= /usr/local
 # The WebAssembly builds' own packages, installed only for them.
 WEB_PACKAGES := emscripten
 
-.PHONY: all deps deps-web build web web-serve web-node web-test-deps run test test-plain \
+.PHONY: all deps deps-web check-build-deps build web web-serve web-node web-test-deps run test test-plain \
         test-suites test-fuzzed sanitize-build-beside fuzz-build-beside test-valgrind-beside \
         test-deb-beside test-node test-web test-sanitize sanitize-build \
         test-sanitize-run fuzz fuzz-build fuzz-runs test-valgrind deb test-deb bench bench-web clean \
@@ -29,10 +31,13 @@ WEB_PACKAGES := emscripten
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# The packages of the list $(1) that are not installed, each after a space.
+missing-packages = missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
+	done
+
+deps:
+	@$(call missing-packages,$(PACKAGES)); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing Debian packages:$$missing"; \
 	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
@@ -41,11 +46,24 @@ deps:
 deps-web:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
 
-build: deps
+# Installs nothing: says what is missing and how to get it. Off Debian, with no dpkg-query to
+# ask, CMake says what it cannot find.
+check-build-deps:
+	@if command -v dpkg-query >/dev/null; then \
+	  $(call missing-packages,$(BUILD_PACKAGES)); \
+	  if [ -n "$$missing" ]; then \
+	    echo "make build: the build needs Debian packages that are not installed:$$missing" >&2; \
+	    echo "make build: \`make deps\` installs them (apt-get, through sudo unless root), as \`make run\` and \`make test\` do" >&2; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: check-build-deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+run: deps
+	@$(MAKE) --no-print-directory build
 	./build/kelmori
 
 # The recorder in WebAssembly, for node: build-web/kelmori-node.js and its .wasm.
@@ -232,7 +250,8 @@ install: build
 # `apt install ./kelmori_VERSION_ARCH.deb ./kelmori-video_VERSION_ARCH.deb`.
 DEB_PACKAGES := dpkg-dev file lintian appstream appstream-compose
 VERSION := $(shell grep -o 'kelmori VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
-DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
+# The system's own architecture, asked when a package is made (dpkg-dev is installed by then).
+DEB_ARCH = $(shell dpkg --print-architecture)
 DEB := kelmori_$(VERSION)_$(DEB_ARCH).deb
 DEB_VIDEO := kelmori-video_$(VERSION)_$(DEB_ARCH).deb
 deb: build web
