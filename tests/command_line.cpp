@@ -103,12 +103,10 @@ void collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams,
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
 }
 
-}  // namespace
-
-SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
-                                  std::chrono::seconds deadline) {
+// Spawns words[0] with the rest as its arguments, stdin from /dev/null and no display, and
+// collects its two streams.
+SeparateStreams run_apart(std::vector<std::string> words, std::chrono::seconds deadline) {
   SeparateStreams result;
-  std::vector<std::string> words = program_and(arguments);
   const std::vector<char*> argv = pointers_to(words);
   const std::vector<char*> envp = environment_without_display();
   int out[2], err[2];
@@ -122,7 +120,7 @@ SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addclose(&actions, end);
   }
   pid_t pid = 0;
-  const bool started = posix_spawn(&pid, KELMORI_BINARY, &actions, nullptr, argv.data(),
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
                                    const_cast<char* const*>(envp.data())) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -130,11 +128,27 @@ SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
   if (!started) {
     close(out[0]);
     close(err[0]);
-    result.err = "cannot start " KELMORI_BINARY;
+    result.err = "cannot start " + words[0];
     return result;
   }
   collect(pid, {{out[0], &result.out}, {err[0], &result.err}}, deadline, result);
   return result;
+}
+
+}  // namespace
+
+SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
+                                  std::chrono::seconds deadline) {
+  return run_apart(program_and(arguments), deadline);
+}
+
+SeparateStreams run_kelmori_within(long address_space_kb, const std::vector<std::string>& arguments,
+                                   std::chrono::seconds deadline) {
+  std::vector<std::string> words = {
+      "/bin/sh", "-c", "ulimit -v " + std::to_string(address_space_kb) + " && exec \"$0\" \"$@\""};
+  const std::vector<std::string> program = program_and(arguments);
+  words.insert(words.end(), program.begin(), program.end());
+  return run_apart(std::move(words), deadline);
 }
 
 SeparateStreams run_kelmori_on_a_terminal(const std::vector<std::string>& arguments,

@@ -32,6 +32,11 @@ struct SeparateStreams {
 SeparateStreams run_kelmori_apart(const std::vector<std::string>& arguments,
                                   std::chrono::seconds deadline);
 
+// As run_kelmori_apart(), with the program's address space limited to `address_space_kb`
+// kilobytes (as `ulimit -v` limits it).
+SeparateStreams run_kelmori_within(long address_space_kb, const std::vector<std::string>& arguments,
+                                   std::chrono::seconds deadline);
+
 // Runs build/kelmori with these arguments, its stdout and stderr on a pseudo-terminal of its
 // own (stdin from /dev/null); `out` is what it wrote there, line ends as the terminal turns
 // them ("\r\n").

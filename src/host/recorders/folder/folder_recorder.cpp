@@ -9,6 +9,7 @@
 
 #include "demo/scenes.h"
 #include "host/recorders/folder/wav_writer.h"
+#include "host/recorders/shared/out_of_memory.h"
 #include "host/recorders/shared/png_writer.h"
 #include "host/recorders/shared/progress.h"
 #include "host/recorders/shared/staged_folder.h"
@@ -76,6 +77,10 @@ int record_to_folder(const Options& options, const std::string& folder) {
     return exit_code;
   } catch (const Interrupted&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    throw_if_interrupted();
+    throw std::runtime_error(not_enough_memory("recording", std::nullopt) +
+                             "; the partial recording was removed");
   } catch (const std::exception& failure) {
     // A write cut short by the signal ends by the signal, not as a failure of its own.
     throw_if_interrupted();

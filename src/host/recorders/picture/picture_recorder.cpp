@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demo/scenes.h"
+#include "host/recorders/shared/out_of_memory.h"
 #include "host/recorders/shared/png_writer.h"
 #include "host/recorders/shared/progress.h"
 #include "host/recorders/shared/staged_file.h"
@@ -67,6 +68,9 @@ int record_picture(const Options& options, const std::string& path) {
                   static_cast<double>(at) / kTimerHz);
     progress.finish(recorded, static_cast<double>(at) / kTimerHz);
     return 0;
+  } catch (const std::bad_alloc&) {
+    throw_if_interrupted();
+    throw std::runtime_error(file.failure(not_enough_memory("picture", options.size)));
   }
   throw_if_interrupted();
   char why[128];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -24,13 +25,16 @@ struct FileCloser {
 }
 
 // libpng's own handlers print to stderr; these keep the cause for the one-line error instead:
-// the system's reason when a write failed (the disk full), else libpng's message.
+// the system's reason when a write failed (the disk full), else libpng's message. Memory that
+// ran out (in libpng or zlib) is std::bad_alloc, as anywhere else in a recording.
 struct PngTrouble {
   std::string why;
+  bool memory_ran_out = false;
 };
 extern "C" void on_png_error(png_structp png, png_const_charp message) {
   auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
   trouble->why = errno != 0 ? std::strerror(errno) : message;
+  trouble->memory_ran_out = errno == ENOMEM;
   png_longjmp(png, 1);
 }
 extern "C" void on_png_warning(png_structp, png_const_charp) {}
@@ -48,11 +52,12 @@ void write_png_file(const std::string& path, int width, int height, const std::u
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    fail(path, "out of memory");
+    throw std::bad_alloc();
   }
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
+    if (trouble.memory_ran_out) throw std::bad_alloc();
     fail(path, trouble.why);
   }
   errno = 0;

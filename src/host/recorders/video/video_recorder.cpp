@@ -7,12 +7,14 @@
 #include "demo/scenes.h"
 #include "host/command_line/record_target.h"
 #include "host/command_line/video_size_check.h"
+#include "host/recorders/shared/out_of_memory.h"
 #include "host/recorders/shared/progress.h"
 #include "host/recorders/shared/staged_file.h"
 #include "host/recorders/video/indexed_painter.h"
 #include "host/recorders/video/video_module.h"
 #include "host/recorders/video/video_painter.h"
 #include "host/signals/interrupt.h"
+#include "host/stderr/silenced_stderr.h"
 #include "host/virtual_time/frame_span.h"
 #include "host/virtual_time/tone_stream.h"
 #include "host/virtual_time/virtual_machine.h"
@@ -29,21 +31,38 @@ PictureSize default_size(VideoContainer container) {
   return kDefaultVideoSize;
 }
 
+// What --size makes of the video: the native pixels in an AVI or the stream.
+std::optional<PictureSize> chosen_size(const Options& options, VideoContainer container) {
+  if (container == VideoContainer::Avi || container == VideoContainer::MatroskaStream) {
+    return std::nullopt;
+  }
+  return options.size.value_or(default_size(container));
+}
+
+// A call into the encoder. x264 says on standard error itself that an allocation of its own
+// failed, before its error comes back (as std::bad_alloc): the one line the user reads is ours.
+template <typename Call>
+auto quietly(Call&& call) {
+  SilencedStderr quiet;
+  return call();
+}
+
 // Records the run into `file`, staged for `path`, or with no file into standard output.
 int record_into(StagedFile* file, const VideoModule& module, const Options& options,
                 const std::string& path, VideoContainer container) {
   const PictureSize size = options.size.value_or(default_size(container));
   const ToneSettings tone = options.tone();
   const std::string name = file ? path : kStandardOutputText;
-  const std::unique_ptr<VideoSink> encoder =
-      module.open(file ? file->path() : "pipe:1",
-                  {.container = container,
-                   .width = size.width,
-                   .height = size.height,
-                   .fps = options.fps,
-                   .sample_rate = tone.sample_rate,
-                   .name = name,
-                   .palette = packed_palette(look_palette(options.look))});
+  const std::unique_ptr<VideoSink> encoder = quietly([&] {
+    return module.open(file ? file->path() : "pipe:1",
+                       {.container = container,
+                        .width = size.width,
+                        .height = size.height,
+                        .fps = options.fps,
+                        .sample_rate = tone.sample_rate,
+                        .name = name,
+                        .palette = packed_palette(look_palette(options.look))});
+  });
   // ZMBV and GIF take the palette's colour numbers, the others YUV scaled sharply.
   std::optional<IndexedPainter> indexed;
   std::optional<VideoPainter> yuv;
@@ -71,7 +90,7 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
     const std::span<const std::int16_t> samples = sound.render_until(changes, end);
     const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(
         first_sample - from, 0, static_cast<std::int64_t>(samples.size())));
-    if (skip < samples.size()) encoder->add_audio(samples.subspan(skip));
+    if (skip < samples.size()) quietly([&] { encoder->add_audio(samples.subspan(skip)); });
   };
 
   VirtualMachine* running = nullptr;
@@ -85,13 +104,13 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
         throw_if_interrupted();
         if (index < first) return;
         // A frame is never skipped; should one be, the picture before stands in for it.
-        while (encoder->frames() < index - first) encoder->add_frame();
+        while (encoder->frames() < index - first) quietly([&] { encoder->add_frame(); });
         if (indexed) {
           indexed->paint(view, encoder->picture());
         } else {
           yuv->paint(view, encoder->picture());
         }
-        encoder->add_frame();
+        quietly([&] { encoder->add_frame(); });
         // The sound as far as no tone change can come any more: changes only ever come at
         // the machine's present moment.
         const std::int64_t settled = sample_at(running->now(), tone.sample_rate) - kToneSynthDelay;
@@ -106,7 +125,7 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   const std::int64_t end =
       sample_of_frame(first + encoder->frames(), options.fps, tone.sample_rate);
   add_audio_until(machine.tone_changes(), std::max(end, sound.rendered()));
-  encoder->finish();
+  quietly([&] { encoder->finish(); });
   if (file) file->commit();
   progress.finish(frames_recorded(encoder->frames(), options.fps), seconds(encoder->frames()));
   return exit_code;
@@ -119,11 +138,19 @@ int record_to_video(const Options& options, const std::string& path, VideoContai
   const VideoModule& module = VideoModule::load();
   InterruptGuard interrupts;
   if (container == VideoContainer::MatroskaStream) {
-    return record_into(nullptr, module, options, path, container);
+    try {
+      return record_into(nullptr, module, options, path, container);
+    } catch (const std::bad_alloc&) {
+      throw std::runtime_error(not_enough_memory("video", chosen_size(options, container)));
+    }
   }
   StagedFile file(path);
   try {
     return record_into(&file, module, options, path, container);
+  } catch (const std::bad_alloc&) {
+    throw_if_interrupted();
+    throw std::runtime_error(
+        file.failure(not_enough_memory("video", chosen_size(options, container))));
   } catch (const std::runtime_error& failure) {
     // A write cut short by the signal ends by the signal, not as a failure of its own.
     throw_if_interrupted();

@@ -2,7 +2,9 @@
 #include "host/recorders/video_encoder/video_encoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -27,8 +29,17 @@ std::string av_reason(int code) {
   return text;
 }
 
+// Memory running out comes back in two forms: FFmpeg's own ENOMEM, or an error of the encoder
+// it wraps (x264's generic one, libvpx's invalid data) after the C library set errno to ENOMEM
+// in the allocation that failed. errno is cleared at every check, so that it speaks only of
+// the calls made since the last one. Either throws std::bad_alloc, which the recorder says as
+// such.
 void check(int code, const std::string& what) {
-  if (code < 0) throw std::runtime_error(std::string(what) + ": " + av_reason(code));
+  const bool memory_ran_out = errno == ENOMEM;
+  errno = 0;
+  if (code >= 0) return;
+  if (code == AVERROR(ENOMEM) || memory_ran_out) throw std::bad_alloc();
+  throw std::runtime_error(std::string(what) + ": " + av_reason(code));
 }
 
 struct CodecContextFree {
@@ -61,7 +72,7 @@ const AVCodec* find_encoder(const char* name) {
 
 template <typename T>
 T* allocated(T* pointer) {
-  if (pointer == nullptr) throw std::runtime_error("out of memory");
+  if (pointer == nullptr) throw std::bad_alloc();
   return pointer;
 }
 
@@ -330,6 +341,7 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
   // Failures come back as error codes and reach the user in one line of ours; the libraries'
   // own chatter on stderr would only clutter it.
   av_log_set_level(AV_LOG_QUIET);
+  errno = 0;
   const char* format_name = settings.container == VideoContainer::Mp4 ? "mp4"
                             : settings.container == VideoContainer::Matroska ||
                                     settings.container == VideoContainer::MatroskaStream
