@@ -234,7 +234,10 @@ TEST_P(BreakSweep, EveryMomentShowsBreakWaitsForTheKeyEndsWithZeroAndSilent) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, BreakSweep, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Shards, BreakSweep, ::testing::Range(0, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "every_fourth_moment_from_" + std::to_string(info.param);
+                         });
 
 // Run-time errors at different moments, among them while a phrase is still sounding and
 // while a pause waits: message and prompt on view, exit code 1, the tone silent.

@@ -282,6 +282,12 @@ INSTANTIATE_TEST_SUITE_P(Window, BreakKeys,
 // too, by the signal, as a shell sees it (130, 143), and without a word.
 enum class Ending { CloseButton, Interrupt, Terminate };
 
+void PrintTo(Ending ending, std::ostream* out) {
+  *out << (ending == Ending::CloseButton ? "close_button"
+           : ending == Ending::Interrupt ? "sigint"
+                                         : "sigterm");
+}
+
 class Endings : public WindowRun, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(Endings, EndTheProgramAtOnceWithTheirStatus) {
@@ -308,7 +314,10 @@ TEST_P(Endings, EndTheProgramAtOnceWithTheirStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Window, Endings,
                          ::testing::Values(Ending::CloseButton, Ending::Interrupt,
-                                           Ending::Terminate));
+                                           Ending::Terminate),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                           return ::testing::PrintToString(info.param);
+                         });
 
 TEST_F(WindowRun, PauseKeyHoldsThePictureUntilAnotherKey) {
   auto program = start({"--window", "800x600", "--fps", "30"}, "dummy");
