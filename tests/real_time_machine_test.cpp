@@ -258,36 +258,43 @@ TEST(RealTimeMachine, APreviewOfTheToneIsWhatTheFeedMakesNextAndChangesNothing) 
   feed.fill(made.data(), 1000);  // into the first note
   // Each step: what the program does first, how far the preview looks past the samples
   // made, whether it goes on from where the last one ended (or starts again at the next sample
-  // to be made), and how many samples are made after it. A tick is 82.4 samples: the queue
-  // runs empty at sample 7416, or 9888 with the note queued behind.
+  // to be made), where it ends (kUntil: as far as it looks; kEarly: before that; kAtOnce: at
+  // the next tick, 82.4 samples apart), and how many samples are made after it. The queue runs
+  // empty at tick 90, or 120 with the note queued behind: nothing is known past that.
+  constexpr std::int64_t kUntil = -1;
+  constexpr std::int64_t kEarly = -2;
+  constexpr std::int64_t kAtOnce = -3;
+  const std::int64_t queue_end = sample_at(120 * kCountsPerMusicTick, 48000);
   struct Step {
     const char* what;
     std::function<void()> program;
     std::int64_t ahead;
     bool goes_on;
+    std::int64_t ends;
     std::int64_t fill;
   };
   const Step steps[] = {
-      {"the first", [] {}, 3000, false, 1000},
-      {"nothing changed", [] {}, 4000, true, 1000},
+      {"the first", [] {}, 3000, false, kUntil, 1000},
+      {"nothing changed", [] {}, 4000, true, kUntil, 1000},
       {"a note queued behind the others",
        [&] {
          player.enqueue({MusicEntry::Kind::Note, 30, 1500});
        },
-       9000, true, 2000},
-      {"past the queue's end into silence", [] {}, 12000, true, 8000},
-      {"a short look, then made past its end", [] {}, 4100, true, 6000},
-      {"made past the last preview", [] {}, 1000, false, 500},
-      {"queued once the preview ran empty",
+       9000, true, queue_end, 2000},
+      {"past the queue's end", [] {}, 12000, true, queue_end, 8000},
+      {"made past the last preview, no music", [] {}, 1000, false, kAtOnce, 500},
+      {"a note queued and started",
        [&] {
          player.enqueue({MusicEntry::Kind::Note, 5, 800});
+         player.start();
        },
-       2000, false, 1000},
-      {"stopped", [&] { player.stop(); }, 2000, false, 1000},
+       2000, false, kEarly, 1000},
+      {"stopped", [&] { player.stop(); }, 2000, false, kAtOnce, 1000},
   };
   std::vector<std::int16_t> previewed;  // what the previews said, sample by sample
   std::int64_t last_end = 0;
   for (const Step& step : steps) {
+    const bool was_playing = player.playing();
     step.program();
     const std::int64_t counts = machine.clock().counts();
     const std::int64_t samples = feed.samples();
@@ -296,29 +303,39 @@ TEST(RealTimeMachine, APreviewOfTheToneIsWhatTheFeedMakesNextAndChangesNothing) 
     const std::int64_t until = samples + step.ahead;
     const std::int64_t first = feed.preview(preview, until);
     EXPECT_EQ(first, step.goes_on ? last_end : samples) << step.what;
-    ASSERT_EQ(static_cast<std::int64_t>(preview.size()), until - first) << step.what;
+    const std::int64_t end = first + static_cast<std::int64_t>(preview.size());
+    if (step.ends == kUntil) {
+      EXPECT_EQ(end, until) << step.what;
+    } else if (step.ends == kAtOnce) {
+      EXPECT_LE(end - first, 83) << step.what;
+    } else if (step.ends == kEarly) {
+      EXPECT_GT(end, first) << step.what;
+      EXPECT_LT(end, until) << step.what;
+    } else {
+      EXPECT_EQ(end, step.ends) << step.what;
+    }
     // While music plays the clock follows its ticks: the preview's are none of them.
-    if (player.playing()) {
+    if (was_playing && player.playing()) {
       EXPECT_EQ(machine.clock().counts(), counts) << step.what;
     }
     EXPECT_EQ(player.divisor(), divisor) << step.what;
     EXPECT_EQ(feed.samples(), samples) << step.what;
     previewed.resize(static_cast<std::size_t>(first));
     previewed.insert(previewed.end(), preview.begin(), preview.end());
-    last_end = until;
+    last_end = end;
     std::vector<std::int16_t> next(static_cast<std::size_t>(step.fill));
     feed.fill(next.data(), step.fill);
-    const std::int64_t told = std::min(samples + step.fill, until);
+    const std::int64_t told = std::clamp(end, samples, samples + step.fill);
     EXPECT_TRUE(
         std::equal(next.begin(), next.begin() + (told - samples), previewed.begin() + samples))
         << step.what;
   }
   EXPECT_FALSE(player.playing());
-  // Without a player the preview is silence, as the ticks are.
+  // Without a player nothing is known past the next tick: the program may attach one.
   machine.detach_music();
   std::vector<std::int16_t> preview;
-  feed.preview(preview, feed.samples() + 800);
-  EXPECT_TRUE(std::all_of(preview.begin(), preview.end(), [](std::int16_t s) { return s == 0; }));
+  EXPECT_EQ(feed.preview(preview, feed.samples() + 800), feed.samples());
+  EXPECT_LE(preview.size(), 83u);
 }
 
 // A steady clock of the test's own that a sleep moves on to its end at once, and the moment of

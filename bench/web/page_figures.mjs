@@ -225,7 +225,8 @@ for (const engine of engines) {
   // The tune (where the engine has sound): the main thread's busy time while it plays (the
   // samples made and the preview handed to the worklet at every frame), the longest long task
   // it rides through (tasks of growing length during one run, one held sample of the
-  // worklet's stream counting as not ridden through), and runs of it heard whole at the
+  // worklet's stream counting as not ridden through: where the music queue is shortest, and
+  // anywhere else), and runs of it heard whole at the
   // destination while every core of the machine is busy.
   let tune = null;
   if (browser.sound) {
@@ -234,6 +235,7 @@ for (const engine of engines) {
     const tunePage = async (query = '') => {
       const opened = await openPage(browser.browser, 800, 600);
       await installSoundTap(opened.page);
+      await opened.page.evaluateOnNewDocument(() => { window.kelmoriTestCapture = true; });
       await opened.page.goto(server.url + '?t=55' + query);
       await opened.page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', waitLong);
       await keepTapping(opened.page, true);
@@ -256,25 +258,45 @@ for (const engine of engines) {
     };
     const busy = await busyInTune('');
     const quiet = await busyInTune('&mute');
-    const stalled = await tunePage();
-    await past(stalled.page, 57.2);
-    const ridden = [];
-    let worst = 0;
-    for (const ms of [250, 300, 350, 400, 425, 450, 475, 500, 550]) {
-      const before = (await stalled.page.evaluate(() => kelmoriTest.status())).soundHeld;
-      await stall(stalled.page, ms);
-      await stalled.page.evaluate(() => new Promise(resolve => {
+    // A task of `ms` at `at` s of the demo's clock (a function of the tune's first sound): the
+    // time the worklet held the stream for it, in ms.
+    const heldFor = async (page, ms, at) => {
+      await page.waitForFunction(() => kelmoriTest.status().firstSoundAt >= 0, waitLong);
+      const { firstSoundAt, soundHeld } = await page.evaluate(() => kelmoriTest.status());
+      await stall(page, ms, at(firstSoundAt));
+      await page.evaluate(() => new Promise(resolve => {
         let n = 20;
         const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
         requestAnimationFrame(step);
       }));
-      const after = await stalled.page.evaluate(() => kelmoriTest.status());
-      const held = after.soundHeld - before;
-      ridden.push(`${ms} ms ${held === 0 ? 'ridden through' : `held ${(held * 1000 / after.audioRate).toFixed(0)} ms`}`);
-      if (held > 0) break;
-      worst = ms;
-    }
-    await stalled.close();
+      const after = await page.evaluate(() => kelmoriTest.status());
+      return ((after.soundHeld - soundHeld) * 1000) / after.audioRate;
+    };
+    // Growing tasks, until one is held: `each` gives the page for the next.
+    const ladder = async (lengths, each, at) => {
+      const said = [];
+      let longest = 0;
+      for (const ms of lengths) {
+        const page = await each();
+        const held = await heldFor(page, ms, at);
+        said.push(`${ms} ms ${held === 0 ? 'ridden through' : `held ${held.toFixed(0)} ms`}`);
+        if (held > 0) break;
+        longest = ms;
+      }
+      return { said, longest };
+    };
+    // A run for each task: where the queue is shortest (the first phrase's play returns with
+    // its last note still queued, 4.56 s after its first note, and the second is queued after
+    // the task), and where it holds seconds of the tune (2 s into it).
+    let opened = null;
+    const freshPage = async () => {
+      await opened?.close();
+      opened = await tunePage();
+      return opened.page;
+    };
+    const seam = await ladder([250, 300, 325, 350, 375], freshPage, tune => tune + 4.5);
+    const elsewhere = await ladder([300, 400, 450, 475, 500, 550], freshPage, tune => tune + 2);
+    await opened?.close();
     const loadRuns = 3;
     let whole = 0;
     for (let run = 0; run < loadRuns; ++run) {
@@ -293,7 +315,7 @@ for (const engine of engines) {
         }
       });
     }
-    tune = { busy, quiet, ridden, worst, whole, loadRuns };
+    tune = { busy, quiet, seam, elsewhere, whole, loadRuns };
   }
   await browser.close();
   server.close();
@@ -325,7 +347,7 @@ for (const engine of engines) {
   if (tune) {
     const share = tune.busy.cpu - tune.quiet.cpu;
     say(`| main thread busy for the sound while the tune plays (the samples and the preview handed to the worklet): ${tune.busy.cpu.toFixed(1)} % over ${tune.busy.wall.toFixed(1)} s, against ${tune.quiet.cpu.toFixed(1)} % with ?mute${tasks(tune.busy.tasks)} | ${share.toFixed(1)} points | ${met(share <= 2, '≤ 2 points')} |`);
-    say(`| the longest long task on the main thread the tune rides through, nothing held (${tune.ridden.join(', ')}) | ${tune.worst} ms | ${met(tune.worst >= 250, '≥ 250 ms')} |`);
+    say(`| the longest long task on the main thread the tune rides through, nothing held, where the music queue is shortest (${tune.seam.said.join(', ')}); anywhere else ${tune.elsewhere.longest} ms (${tune.elsewhere.said.join(', ')}) | ${tune.seam.longest} ms | ${met(tune.seam.longest >= 250, '≥ 250 ms')} |`);
     say(`| runs of the tune heard whole at the destination, every core of the machine busy | ${tune.whole} of ${tune.loadRuns} | ${met(tune.whole === tune.loadRuns, 'all')} |`);
   }
   say('');

@@ -89,12 +89,21 @@ export async function tapped(page) {
   return { rate, samples: new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2) };
 }
 
-// A long task of `ms` milliseconds on the page's main thread.
-export function stall(page, ms) {
-  return page.evaluate(ms => {
-    const end = performance.now() + ms;
-    while (performance.now() < end) { /* busy */ }
-  }, ms);
+// A long task of `ms` milliseconds on the page's main thread, at the first animation frame
+// at or after `at` seconds of the demo's clock.
+export function stall(page, ms, at = 0) {
+  return page.evaluate((ms, at) => new Promise(resolve => {
+    const look = () => {
+      if (kelmoriTest.status().elapsed < at) {
+        requestAnimationFrame(look);
+        return;
+      }
+      const end = performance.now() + ms;
+      while (performance.now() < end) { /* busy */ }
+      resolve();
+    };
+    look();
+  }), ms, at);
 }
 
 // Runs `body` while a busy loop in a process of its own runs for each core of the machine.

@@ -56,10 +56,15 @@ const past = (page, seconds) =>
 
 test('long tasks of 100 and 250 ms on the main thread change nothing that is heard', async t => {
   const played = await playTheTune(t, {
+    setup: page => page.evaluateOnNewDocument(() => { window.kelmoriTestCapture = true; }),
     during: async page => {
-      for (const [at, ms] of [[57.5, 100], [59, 250], [61, 100], [63, 250]]) {
-        await past(page, at);
-        await stall(page, ms);
+      // One falls where the music queue is shortest: the first phrase's play returns with its
+      // last note, 307 ms of it, still queued (4.56 s after its first note), and the second
+      // phrase is queued only after the task.
+      await page.waitForFunction(() => kelmoriTest.status().firstSoundAt >= 0, hung);
+      const tune = (await status(page)).firstSoundAt;
+      for (const [at, ms] of [[57.5, 100], [59, 250], [60.5, 100], [tune + 4.5, 250], [64, 250]]) {
+        await stall(page, ms, at);
       }
     },
   });

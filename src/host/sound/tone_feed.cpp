@@ -47,20 +47,30 @@ std::int64_t ToneFeed::preview(std::vector<std::int16_t>& out, std::int64_t unti
   }
   Preview& at = *m_preview;
   const std::int64_t first = at.cursor.made;
-  out.resize(static_cast<std::size_t>(std::max<std::int64_t>(until - first, 0)));
-  if (until <= first) return first;
-  // The same ticks as fill's, each drained from the copy as MusicDrive drains the player.
+  // The same ticks as fill's, each drained from the copy as MusicDrive drains the player; the
+  // tune is known only while the copy plays: where it runs empty (or plays nothing), what
+  // comes next is the program's to say, so the preview ends there.
+  std::int64_t end = at.ended ? first : std::max(until, first);
   m_ticks.clear();
-  for (; sample_at(at.next_tick * kCountsPerMusicTick, m_sample_rate) < until; ++at.next_tick) {
+  while (!at.ended) {
+    const std::int64_t sample = sample_at(at.next_tick * kCountsPerMusicTick, m_sample_rate);
+    if (sample >= until) break;
     std::uint16_t divisor = 0;
     if (at.ahead.drain) {
       at.ahead.drain->tick();
       divisor = at.ahead.drain->divisor();
     }
+    if (!at.ahead.drain || !at.ahead.drain->playing()) {
+      at.ended = true;
+      end = std::max(sample, first);
+      break;
+    }
     m_ticks.push_back({at.next_tick * kCountsPerMusicTick, divisor});
+    ++at.next_tick;
   }
+  out.resize(static_cast<std::size_t>(end - first));
   at.cursor.next = 0;
-  render_changes(at.cursor, m_ticks, until, m_sample_rate, out.data());
+  render_changes(at.cursor, m_ticks, end, m_sample_rate, out.data());
   return first;
 }
 

@@ -24,9 +24,11 @@ class ToneFeed {
   bool take_resume();
   // The samples fill would make next, up to sample `until`, if the program changes nothing of
   // the tune meanwhile, made on copies: the feed, the player and the clock stay as they are.
-  // The preview goes on from where the last one ended while that still tells what fill will
-  // make (the program at most queued more behind it), or starts again from the next sample
-  // fill makes (always with `again`). Into `out`; returns the sample it starts at.
+  // They end early where the queue runs empty, or at once while no music plays: what comes
+  // then is the program's to say. The preview goes on from where the last one ended while
+  // that still tells what fill will make (the program at most queued more behind it), or
+  // starts again from the next sample fill makes (always with `again`). Into `out`; returns
+  // the sample it starts at.
   std::int64_t preview(std::vector<std::int16_t>& out, std::int64_t until, bool again = false);
   // Samples made since the output started.
   std::int64_t samples() const { return m_cursor.made; }
@@ -42,6 +44,7 @@ class ToneFeed {
     ToneCursor cursor;
     std::int64_t next_tick = 0;
     MusicDrive::Ahead ahead;
+    bool ended = false;  // the copy ran empty: nothing is known past the cursor
   };
   std::optional<Preview> m_preview;
 };

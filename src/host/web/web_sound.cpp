@@ -118,11 +118,13 @@ void WebSound::pump_worklet(double audio_seconds, bool moved) {
     piece = m_buffer.data();
     start = from;
   }
-  const std::int64_t count = until - start;
+  // The preview ends early where the tune is not known (see ToneFeed::preview).
+  const std::int64_t end = first + static_cast<std::int64_t>(m_ahead.size());
+  const std::int64_t count = std::max(end, due) - start;
   if (count > 0 || restart) {
     page::audio_stream({.restart = restart, .origin = m_origin_frame, .first = start},
                        silent(piece, count) ? nullptr : piece, count);
-    m_sent = until;
+    m_sent = start + count;
   }
 }
 

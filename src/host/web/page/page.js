@@ -661,6 +661,8 @@
         audioRate: audio ? audio.ctx.sampleRate : 0,
         muted,
         soundPieces: captured.length,
+        // The demo's clock when the first sound was made (-1 before it).
+        firstSoundAt: firstSound ? firstSound.elapsed : -1,
         runLength: M._kelmori_test_run_length(),
         demoKeys: M._kelmori_test_demo_keys(),
         controls: { mode: controls.bar.dataset.mode, shown: controls.bar.dataset.shown === 'true' },
