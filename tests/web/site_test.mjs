@@ -51,7 +51,8 @@ function nextBuild(dir, changed) {
     } else if (file.endsWith('.css')) {
       appendFileSync(path, '\n/* build B */\n');
     } else {
-      appendFileSync(path, `\nself.kelmoriBuild = (self.kelmoriBuild || []).concat('${file}');\n`);
+      // globalThis: the sound worklet's scope has no self.
+      appendFileSync(path, `\nglobalThis.kelmoriBuild = (globalThis.kelmoriBuild || []).concat('${file}');\n`);
     }
   }
   execFileSync(process.execPath, [join(here, '../../src/host/web/build_scripts/version_site.mjs'), dir,
