@@ -357,7 +357,9 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
 
   await t.test('N goes to the closing screen and says so over the picture', async () => {
     await page.keyboard.press('n');
-    assert.match(await positionShowing(/closing screen/), /^\d:\d\d \/ 1:1\d {2}closing screen$/);
+    // The run's length follows the time of day it starts at (the title waits for the clock's
+    // tenth whole second): a little under or over 1:10.
+    assert.match(await positionShowing(/closing screen/), /^\d:\d\d \/ 1:(0|1)\d {2}closing screen$/);
     assert.ok((await status(page)).elapsed > 50);
   });
 
