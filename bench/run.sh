@@ -16,9 +16,11 @@ build=${1:-build}
 bin=$build/kelmori
 work=$(mktemp -d)
 window_pid=
+window_crt_pid=
 tmux_socket=kelmori-bench-$$
 cleanup() {
   if [ -n "$window_pid" ]; then kill "$window_pid" 2>/dev/null || true; fi
+  if [ -n "$window_crt_pid" ]; then kill "$window_crt_pid" 2>/dev/null || true; fi
   tmux -L "$tmux_socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
@@ -71,6 +73,23 @@ while read -r frame _ ratio goal_op goal verdict rest; do
     target "$frame speed-up over $peer" "$speed_up" "$peer_op $peer_goal" ">= $peer_goal"
   fi
 done < <(awk '/^Targets/ { on = 1; next } on && /^BM_Frame/' "$work/bench.txt")
+# Each look's frame at 1440x1080 against the sharp scaler's frame of the same kind, from the
+# medians of this run: the window's CPU scaler and the video's planes.
+while read -r look_name ratio; do
+  target "$look_name (x sharp)" "$ratio" "<= 3" "<= 3"
+done < <(awk '
+  function ns(value, unit) {
+    return value * (unit == "ms" ? 1e6 : unit == "us" ? 1e3 : unit == "s" ? 1e9 : 1)
+  }
+  $1 ~ /^BM_(SurfaceScaler\/1440x1080|PlaneScaler\/1440x1080_yuv)(\/[a-z]+)?_median$/ {
+    name = $1; sub("_median$", "", name); time[name] = ns($2, $3); order[++n] = name
+  }
+  END {
+    for (i = 1; i <= n; i++) {
+      name = order[i]; base = name; sub("/[a-z]+$", "", base)
+      if (name != base && time[base] > 0) printf "%s %.2f\n", name, time[name] / time[base]
+    }
+  }' "$work/bench.txt")
 
 echo
 echo "== The window host under Xvfb, default pacing"
@@ -103,6 +122,11 @@ if command -v xvfb-run >/dev/null; then
   (SDL_AUDIODRIVER=dummy xvfb-run -a -s "$xvfb_screen" \
     /usr/bin/time -f '%e %U %S %M' -o "$window_figures" "$bin" >"$window_log" 2>&1) &
   window_pid=$!
+  # And beside it with the crt look, which the CPU draws at the picture's size.
+  (SDL_AUDIODRIVER=dummy xvfb-run -a -s "$xvfb_screen" \
+    /usr/bin/time -f '%e %U %S %M' -o "$work/window-crt.time" "$bin" --look crt \
+    >"$work/window-crt.log" 2>&1) &
+  window_crt_pid=$!
   echo "playing the whole demo in the window (about 70 s) while the recordings run"
 else
   note "window host" "skipped: xvfb-run is not installed"
@@ -171,6 +195,12 @@ if "$bin" --help | grep -q 'FILE.mp4'; then
     "threads), peak RSS $(mb "$rss") MB"
   target "record MP4: times real time" "$speed" ">= 5" ">= 5"
   note "record MP4: peak RSS (MB)" "$(mb "$rss")"
+  timed "$work/mp4-crt.time" "$bin" --record "$work/crt.mp4" --look crt --quiet
+  read -r elapsed user sys rss <"$work/mp4-crt.time"
+  speed=$(awk -v d="$demo_seconds" -v e="$elapsed" 'BEGIN { printf "%.1f", d / e }')
+  say "MP4 with --look crt: $demo_seconds s of demo in $elapsed s (user $user s, system $sys s)"
+  target "record MP4 with --look crt: times real time" "$speed" ">= 5" ">= 5"
+  rm -f "$work/demo.mp4" "$work/crt.mp4"
 else
   note "record MP4" "skipped: this build has no --record FILE.mp4"
 fi
@@ -193,6 +223,20 @@ if [ -n "$window_pid" ]; then
   fi
 fi
 
+if [ -n "$window_crt_pid" ]; then
+  status=0
+  wait "$window_crt_pid" || status=$?
+  window_crt_pid=
+  if [ "$status" -eq 0 ] && [ -s "$work/window-crt.time" ]; then
+    read -r elapsed user sys rss <"$work/window-crt.time"
+    share=$(awk -v u="$user" -v s="$sys" -v e="$elapsed" 'BEGIN { printf "%.1f", (u + s) / e * 100 }')
+    say "window with --look crt: the whole demo in $elapsed s, user $user s + system $sys s"
+    target "window with --look crt: CPU, % of one core" "$share" "<= 10" "<= 10"
+  else
+    cat "$work/window-crt.log"
+    note "window with --look crt" "no figures: it exited with $status"
+  fi
+fi
 if [ -n "$terminal_pid" ]; then
   for _ in $(seq 1200); do [ -s "$work/terminal.time" ] && break; sleep 0.1; done
   if [ -s "$work/terminal.time" ]; then

@@ -202,6 +202,57 @@ TEST(LookPictures, DrawLessWhereThereAreTooFewPixelsForScanLines) {
   EXPECT_EQ(look_strength(kFullStrengthLines), 1);
 }
 
+// The window's 32-bit pixels and the video's planes are the same picture as the PNG's RGB: the
+// packed pixels exactly, Y' and the chroma of each 2x2 block to the rounding of BT.709.
+TEST(LookPictures, EveryOutputOfALookIsTheSamePicture) {
+  const Page page = read_page("title-4.5s");
+  ASSERT_EQ(page.width, 320);
+  constexpr int kW = 1000, kH = 750;  // rows that blend two native rows, and an odd layout
+  for (const Look look : {Look::Crt, Look::Green}) {
+    SCOPED_TRACE(look_name(look));
+    LookScaler scaler(look, 320, 200, kW, kH);
+    std::vector<std::uint8_t> rgb(3 * kW * kH);
+    scaler.draw_rgb(page.indices.data(), rgb.data(), 3 * kW);
+    std::vector<std::uint32_t> packed(kW * kH);
+    scaler.draw_packed(page.indices.data(), packed.data(), 4 * kW, {});
+    int packed_off = 0;
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+      packed_off += packed[i] != (0xFF000000u | std::uint32_t{rgb[3 * i]} << 16 |
+                                  std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]);
+    }
+    EXPECT_EQ(packed_off, 0);
+    std::vector<std::uint8_t> y(kW * kH), cb(kW * kH / 4), cr(kW * kH / 4);
+    std::uint8_t* const planes[3] = {y.data(), cb.data(), cr.data()};
+    const std::ptrdiff_t strides[3] = {kW, kW / 2, kW / 2};
+    scaler.draw_yuv420(page.indices.data(), planes, strides);
+    int luma_off = 0, chroma_off = 0;
+    for (int j = 0; j < kH; ++j) {
+      for (int i = 0; i < kW; ++i) {
+        const std::uint8_t* p = &rgb[3 * (static_cast<std::size_t>(j) * kW + i)];
+        const double want = 16 + 219 * luma_of({p[0], p[1], p[2]});
+        luma_off += std::abs(y[static_cast<std::size_t>(j) * kW + i] - want) > 1.5;
+      }
+    }
+    for (int j = 0; j < kH / 2; ++j) {
+      for (int i = 0; i < kW / 2; ++i) {
+        double r = 0, g = 0, b = 0;
+        for (int k = 0; k < 4; ++k) {
+          const std::uint8_t* p =
+              &rgb[3 * (static_cast<std::size_t>(2 * j + k / 2) * kW + 2 * i + k % 2)];
+          r += p[0] / 4.0, g += p[1] / 4.0, b += p[2] / 4.0;
+        }
+        const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        const double want_cb = 128 + 224.0 / 255 * (b - l) / 1.8556;
+        const double want_cr = 128 + 224.0 / 255 * (r - l) / 1.5748;
+        const std::size_t at = static_cast<std::size_t>(j) * kW / 2 + i;
+        chroma_off += std::abs(cb[at] - want_cb) > 1.5 || std::abs(cr[at] - want_cr) > 1.5;
+      }
+    }
+    EXPECT_EQ(luma_off, 0);
+    EXPECT_EQ(chroma_off, 0);
+  }
+}
+
 TEST(LookPictures, MonoLooksKeepTheColoursLuminanceOrder) {
   for (Look look : {Look::Green, Look::Amber, Look::White}) {
     const std::array<Rgb, 16> palette = look_palette(look);

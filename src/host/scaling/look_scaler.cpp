@@ -9,9 +9,20 @@
 namespace kelmori {
 namespace {
 
+// The row loops below are built twice where the compiler can, for AVX2 and for the baseline,
+// the one the processor runs chosen at load time; their integer arithmetic gives the same
+// bytes either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define KELMORI_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define KELMORI_ROW_LOOP
+#endif
+
 // out = (a * wa + b * wb) / 256, rounded.
-void blend_two(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint16_t wa,
-               std::uint16_t wb, std::uint8_t* __restrict out, std::size_t width) {
+KELMORI_ROW_LOOP void blend_two(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                                std::uint16_t wa, std::uint16_t wb, std::uint8_t* __restrict out,
+                                std::size_t width) {
   for (std::size_t x = 0; x < width; ++x) {
     out[x] =
         static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[x] * wa + b[x] * wb + 128) >> 8);
@@ -20,8 +31,9 @@ void blend_two(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
 
 // out = min(255, v * gain / 256), the gain in 1/256 below 1024: the high half of a 16-bit
 // product, which vector units have an instruction for.
-void apply_gain(const std::uint8_t* __restrict v, const std::uint16_t* __restrict gain,
-                std::uint8_t* __restrict out, std::size_t width) {
+KELMORI_ROW_LOOP void apply_gain(const std::uint8_t* __restrict v,
+                                 const std::uint16_t* __restrict gain, std::uint8_t* __restrict out,
+                                 std::size_t width) {
   for (std::size_t x = 0; x < width; ++x) {
     const std::uint16_t a = static_cast<std::uint16_t>(v[x] << 8 | 128);
     const std::uint16_t p = static_cast<std::uint16_t>((std::uint32_t{a} * gain[x]) >> 16);
@@ -30,8 +42,8 @@ void apply_gain(const std::uint8_t* __restrict v, const std::uint16_t* __restric
 }
 
 // Columns 1 to n - 2 of a blurred row.
-void blur_inner(const std::uint8_t* __restrict s, std::uint16_t side, std::uint16_t centre,
-                std::uint8_t* __restrict out, int n) {
+KELMORI_ROW_LOOP void blur_inner(const std::uint8_t* __restrict s, std::uint16_t side,
+                                 std::uint16_t centre, std::uint8_t* __restrict out, int n) {
   for (int x = 1; x + 1 < n; ++x) {
     out[x] = static_cast<std::uint8_t>(
         static_cast<std::uint16_t>(side * (s[x - 1] + s[x + 1]) + centre * s[x] + 128) >> 8);
@@ -40,18 +52,13 @@ void blur_inner(const std::uint8_t* __restrict s, std::uint16_t side, std::uint1
 
 // BT.709 limited range in 1/256: Y' from R'G'B' (white 235, black 16), and Cb, Cr from
 // the mean R'G'B' of four pixels (grey 128), in 16-bit arithmetic.
-void luma_row(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g,
-              const std::uint8_t* __restrict b, std::uint8_t* __restrict y, std::size_t width) {
-  for (std::size_t x = 0; x < width; ++x) {
-    y[x] = static_cast<std::uint8_t>(
-        16 + (static_cast<std::uint16_t>(47 * r[x] + 157 * g[x] + 16 * b[x] + 128) >> 8));
-  }
-}
-
-void chroma_row(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict g0,
-                const std::uint8_t* __restrict b0, const std::uint8_t* __restrict r1,
-                const std::uint8_t* __restrict g1, const std::uint8_t* __restrict b1,
-                std::uint8_t* __restrict u, std::uint8_t* __restrict v, std::size_t half) {
+KELMORI_ROW_LOOP void chroma_row(const std::uint8_t* __restrict r0,
+                                 const std::uint8_t* __restrict g0,
+                                 const std::uint8_t* __restrict b0,
+                                 const std::uint8_t* __restrict r1,
+                                 const std::uint8_t* __restrict g1,
+                                 const std::uint8_t* __restrict b1, std::uint8_t* __restrict u,
+                                 std::uint8_t* __restrict v, std::size_t half) {
   for (std::size_t x = 0; x < half; ++x) {
     const std::size_t i = 2 * x;
     const auto mean = [&](const std::uint8_t* a, const std::uint8_t* c) {
@@ -65,21 +72,76 @@ void chroma_row(const std::uint8_t* __restrict r0, const std::uint8_t* __restric
   }
 }
 
-void mono_luma_row(const std::uint8_t* __restrict in, std::uint16_t k, std::uint8_t* __restrict y,
-                   std::size_t width) {
+KELMORI_ROW_LOOP void mono_luma_row(const std::uint8_t* __restrict in, std::uint16_t k,
+                                    std::uint8_t* __restrict y, std::size_t width) {
   for (std::size_t x = 0; x < width; ++x) {
     y[x] = static_cast<std::uint8_t>(16 + (static_cast<std::uint16_t>(in[x] * k + 128) >> 8));
   }
 }
 
-void mono_chroma_row(const std::uint8_t* __restrict i0, const std::uint8_t* __restrict i1,
-                     std::int16_t kcb, std::int16_t kcr, std::uint8_t* __restrict u,
-                     std::uint8_t* __restrict v, std::size_t half) {
+KELMORI_ROW_LOOP void mono_chroma_row(const std::uint8_t* __restrict i0,
+                                      const std::uint8_t* __restrict i1, std::int16_t kcb,
+                                      std::int16_t kcr, std::uint8_t* __restrict u,
+                                      std::uint8_t* __restrict v, std::size_t half) {
   for (std::size_t x = 0; x < half; ++x) {
     const std::size_t i = 2 * x;
     const auto mean = static_cast<std::int16_t>((i0[i] + i0[i + 1] + i1[i] + i1[i + 1] + 2) >> 2);
     u[x] = static_cast<std::uint8_t>(128 + (static_cast<std::int16_t>(mean * kcb + 128) >> 8));
     v[x] = static_cast<std::uint8_t>(128 + (static_cast<std::int16_t>(mean * kcr + 128) >> 8));
+  }
+}
+
+// Each channel's row with its gains (kept for the chroma) and the row's Y', in one pass.
+KELMORI_ROW_LOOP void gained_luma_row(const std::uint8_t* const rows[3],
+                                      const std::uint16_t* const gains[3],
+                                      std::uint8_t* __restrict r_out,
+                                      std::uint8_t* __restrict g_out,
+                                      std::uint8_t* __restrict b_out,
+                                      std::uint8_t* __restrict y_out, std::size_t width) {
+  const std::uint8_t* __restrict r = rows[0];
+  const std::uint8_t* __restrict g = rows[1];
+  const std::uint8_t* __restrict b = rows[2];
+  const std::uint16_t* __restrict gr = gains[0];
+  const std::uint16_t* __restrict gg = gains[1];
+  const std::uint16_t* __restrict gb = gains[2];
+  const auto gained = [](std::uint8_t v, std::uint16_t gain) {
+    const std::uint16_t a = static_cast<std::uint16_t>(v << 8 | 128);
+    const std::uint16_t p = static_cast<std::uint16_t>((std::uint32_t{a} * gain) >> 16);
+    return p > 255 ? std::uint16_t{255} : p;
+  };
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint16_t rv = gained(r[x], gr[x]), gv = gained(g[x], gg[x]),
+                        bv = gained(b[x], gb[x]);
+    r_out[x] = static_cast<std::uint8_t>(rv);
+    g_out[x] = static_cast<std::uint8_t>(gv);
+    b_out[x] = static_cast<std::uint8_t>(bv);
+    y_out[x] = static_cast<std::uint8_t>(
+        16 + (static_cast<std::uint16_t>(47 * rv + 157 * gv + 16 * bv + 128) >> 8));
+  }
+}
+
+// A row of 32-bit pixels from each channel's values and gains, as apply_gain reckons them,
+// in one pass.
+KELMORI_ROW_LOOP void pack_gained(const std::uint8_t* const rows[3],
+                                  const std::uint16_t* const gains[3],
+                                  std::uint32_t* __restrict out, std::size_t width,
+                                  const LookScaler::PixelFormat& format) {
+  const std::uint8_t* __restrict r = rows[0];
+  const std::uint8_t* __restrict g = rows[1];
+  const std::uint8_t* __restrict b = rows[2];
+  const std::uint16_t* __restrict gr = gains[0];
+  const std::uint16_t* __restrict gg = gains[1];
+  const std::uint16_t* __restrict gb = gains[2];
+  const int rs = format.red_shift, gs = format.green_shift, bs = format.blue_shift;
+  const std::uint32_t alpha = format.alpha;
+  const auto gained = [](std::uint8_t v, std::uint16_t gain) {
+    const std::uint16_t a = static_cast<std::uint16_t>(v << 8 | 128);
+    const std::uint16_t p = static_cast<std::uint16_t>((std::uint32_t{a} * gain) >> 16);
+    return std::uint32_t{p > 255 ? std::uint16_t{255} : p};
+  };
+  for (std::size_t x = 0; x < width; ++x) {
+    out[x] =
+        alpha | gained(r[x], gr[x]) << rs | gained(g[x], gg[x]) << gs | gained(b[x], gb[x]) << bs;
   }
 }
 
@@ -117,7 +179,7 @@ LookScaler::LookScaler(Look look, int source_width, int source_height, int width
   m_same_as_next.resize(static_cast<std::size_t>(source_height));
   m_row.resize(static_cast<std::size_t>(source_width));
   m_scaled.resize(w);
-  m_blend.resize(w);
+  for (auto& blend : m_blend) blend.resize(w);
   for (int c = 0; c < 3; ++c) {
     m_out[c].resize(w);
   }
@@ -148,7 +210,7 @@ void LookScaler::widen(const std::uint8_t* source, int channel, std::uint8_t* wi
   if (n > 1) wide[n - 1] = blurred(s[n - 2], s[n - 1], s[n - 1]);
 }
 
-template <typename Row>
+template <bool kGained, typename Row>
 void LookScaler::draw(const std::uint8_t* indices, Row&& row) {
   const int sw = m_tables.source_width, sh = m_tables.source_height;
   const std::size_t w = static_cast<std::size_t>(m_tables.width);
@@ -173,17 +235,22 @@ void LookScaler::draw(const std::uint8_t* indices, Row&& row) {
       const std::uint8_t* a = m_wide.data() + c * plane + cell.first * w;
       const std::uint8_t* v = a;
       if (cell.count == 2 && !m_same_as_next[cell.first]) {
-        blend_two(a, a + w, cell.weight[0], cell.weight[1], m_blend.data(), w);
-        v = m_blend.data();
+        blend_two(a, a + w, cell.weight[0], cell.weight[1], m_blend[c].data(), w);
+        v = m_blend[c].data();
       } else if (cell.count > 2) {
         for (std::size_t x = 0; x < w; ++x) {
           std::uint32_t sum = 128;
           for (int k = 0; k < cell.count; ++k) sum += a[k * w + x] * std::uint32_t{cell.weight[k]};
-          m_blend[x] = static_cast<std::uint8_t>(sum >> 8);
+          m_blend[c][x] = static_cast<std::uint8_t>(sum >> 8);
         }
-        v = m_blend.data();
+        v = m_blend[c].data();
       }
-      apply_gain(v, gains[c], m_out[c].data(), w);
+      if constexpr (kGained) {
+        apply_gain(v, gains[c], m_out[c].data(), w);
+      } else {
+        m_rows[c] = v;
+        m_gains_now[c] = gains[c];
+      }
     }
     row(y);
   }
@@ -198,14 +265,14 @@ void LookScaler::draw_rgb(const std::uint8_t* indices, std::uint8_t* out, std::p
       tinted[i] = {tint(v, m_tables.phosphor.r), tint(v, m_tables.phosphor.g),
                    tint(v, m_tables.phosphor.b)};
     }
-    draw(indices, [&](int y) {
+    draw<true>(indices, [&](int y) {
       std::uint8_t* target = out + y * stride;
       for (std::size_t x = 0; x < w; ++x)
         std::memcpy(target + 3 * x, tinted[m_out[0][x]].data(), 3);
     });
     return;
   }
-  draw(indices, [&](int y) {
+  draw<true>(indices, [&](int y) {
     std::uint8_t* target = out + y * stride;
     for (std::size_t x = 0; x < w; ++x) {
       target[3 * x] = m_out[0][x];
@@ -229,21 +296,13 @@ void LookScaler::draw_packed(const std::uint8_t* indices, std::uint32_t* out, st
                   std::uint32_t{tint(v, m_tables.phosphor.g)} << format.green_shift |
                   std::uint32_t{tint(v, m_tables.phosphor.b)} << format.blue_shift;
     }
-    draw(indices, [&](int y) {
+    draw<true>(indices, [&](int y) {
       std::uint32_t* target = row_of(y);
       for (std::size_t x = 0; x < w; ++x) target[x] = tinted[m_out[0][x]];
     });
     return;
   }
-  draw(indices, [&](int y) {
-    std::uint32_t* target = row_of(y);
-    const std::uint8_t *r = m_out[0].data(), *g = m_out[1].data(), *b = m_out[2].data();
-    for (std::size_t x = 0; x < w; ++x) {
-      target[x] = format.alpha | std::uint32_t{r[x]} << format.red_shift |
-                  std::uint32_t{g[x]} << format.green_shift |
-                  std::uint32_t{b[x]} << format.blue_shift;
-    }
-  });
+  draw<false>(indices, [&](int y) { pack_gained(m_rows, m_gains_now, row_of(y), w, format); });
 }
 
 void LookScaler::draw_yuv420(const std::uint8_t* indices, std::uint8_t* const plane[3],
@@ -261,7 +320,7 @@ void LookScaler::draw_yuv420(const std::uint8_t* indices, std::uint8_t* const pl
     };
     const std::int16_t ky = per_level(47, 157, 16), kcb = per_level(-26, -87, 113),
                        kcr = per_level(112, -102, -10);
-    draw(indices, [&](int y) {
+    draw<true>(indices, [&](int y) {
       const std::uint8_t* in = m_out[0].data();
       mono_luma_row(in, static_cast<std::uint16_t>(ky), plane[0] + y * stride[0], w);
       if (y % 2 == 0) {
@@ -273,9 +332,10 @@ void LookScaler::draw_yuv420(const std::uint8_t* indices, std::uint8_t* const pl
     });
     return;
   }
-  draw(indices, [&](int y) {
+  draw<false>(indices, [&](int y) {
+    gained_luma_row(m_rows, m_gains_now, m_out[0].data(), m_out[1].data(), m_out[2].data(),
+                    plane[0] + y * stride[0], w);
     const std::uint8_t *r = m_out[0].data(), *g = m_out[1].data(), *b = m_out[2].data();
-    luma_row(r, g, b, plane[0] + y * stride[0], w);
     if (y % 2 == 0) {
       for (int c = 0; c < 3; ++c) std::memcpy(upper[c].data(), m_out[c].data(), w);
       return;

@@ -43,7 +43,9 @@ class LookScaler {
 
  private:
   // Fills m_out for each output row in turn and calls `row(y)`.
-  template <typename Row>
+  // With kGained, m_out holds each channel's row with its gains; without, m_rows and
+  // m_gains_now point at each channel's row before its gains and at the gains.
+  template <bool kGained, typename Row>
   void draw(const std::uint8_t* indices, Row&& row);
   void widen(const std::uint8_t* source, int channel, std::uint8_t* wide);
 
@@ -51,12 +53,14 @@ class LookScaler {
   SharpScaler m_sharp;
   int m_channels;  // 3, or 1 for a mono look's intensity
   std::array<ChannelTable, 3> m_values{};
-  std::vector<std::uint8_t> m_wide;                // each native row scaled and blurred, by channel
-  std::vector<bool> m_same_as_next;                // native row r equals row r + 1
-  std::vector<std::uint8_t> m_row;                 // one native row's channel values
-  std::vector<std::uint8_t> m_scaled;              // one row scaled across, before the blur
-  std::vector<std::uint8_t> m_blend;               // one output row before its gains
-  std::array<std::vector<std::uint8_t>, 3> m_out;  // one output row, by channel
+  std::vector<std::uint8_t> m_wide;    // each native row scaled and blurred, by channel
+  std::vector<bool> m_same_as_next;    // native row r equals row r + 1
+  std::vector<std::uint8_t> m_row;     // one native row's channel values
+  std::vector<std::uint8_t> m_scaled;  // one row scaled across, before the blur
+  std::array<std::vector<std::uint8_t>, 3> m_blend;  // an output row before its gains, by channel
+  std::array<std::vector<std::uint8_t>, 3> m_out;    // one output row, by channel
+  const std::uint8_t* m_rows[3] = {};
+  const std::uint16_t* m_gains_now[3] = {};
   // Each column's gain in each channel times a row's, in 1/256, for each row gain met.
   struct Gains {
     std::array<std::vector<std::uint16_t>, 3> rows;
