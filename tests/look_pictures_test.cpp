@@ -253,6 +253,41 @@ TEST(LookPictures, EveryOutputOfALookIsTheSamePicture) {
   }
 }
 
+// Where a host draws once a refresh, a mono look's phosphor fades out over a few refreshes
+// after the beam leaves it: a white page, then black ones, glow at the persistence's share of
+// the last refresh, then not at all; crt and a draw without the afterglow show what they draw.
+TEST(LookPictures, AMonoPhosphorFadesOverTheNextRefreshes) {
+  constexpr int kW = 640, kH = 480;
+  const std::vector<std::uint8_t> white(320 * 200, 15), black(320 * 200, 0);
+  for (const Look look : {Look::Green, Look::Amber, Look::White, Look::Crt}) {
+    SCOPED_TRACE(look_name(look));
+    LookScaler scaler(look, 320, 200, kW, kH);
+    std::vector<std::uint32_t> out(kW * kH);
+    const auto green_at_centre = [&] { return out[kH / 2 * kW + kW / 2] >> 8 & 255; };
+    EXPECT_FALSE(scaler.draw_packed(white.data(), out.data(), 4 * kW, {}, true));
+    const std::uint32_t lit = green_at_centre();
+    std::vector<std::uint32_t> fading;
+    for (int refresh = 0; refresh < 10; ++refresh) {
+      const bool again = scaler.draw_packed(black.data(), out.data(), 4 * kW, {}, true);
+      fading.push_back(green_at_centre());
+      if (!again) break;
+    }
+    if (!look_parameters(look).mono) {
+      EXPECT_EQ(fading, std::vector<std::uint32_t>{0});
+      continue;
+    }
+    ASSERT_GE(fading.size(), 2u);
+    EXPECT_LT(fading.size(), 10u) << "still glowing after 10 refreshes";
+    EXPECT_NEAR(fading[0], lit * look_parameters(look).persistence, 3);
+    for (std::size_t i = 1; i < fading.size(); ++i) EXPECT_LT(fading[i], fading[i - 1] + 1);
+    EXPECT_EQ(fading.back(), 0u);
+    // Without the afterglow, black is black at once.
+    scaler.draw_packed(white.data(), out.data(), 4 * kW, {});
+    scaler.draw_packed(black.data(), out.data(), 4 * kW, {});
+    EXPECT_EQ(green_at_centre(), 0u);
+  }
+}
+
 TEST(LookPictures, MonoLooksKeepTheColoursLuminanceOrder) {
   for (Look look : {Look::Green, Look::Amber, Look::White}) {
     const std::array<Rgb, 16> palette = look_palette(look);

@@ -282,8 +282,8 @@ void LookScaler::draw_rgb(const std::uint8_t* indices, std::uint8_t* out, std::p
   });
 }
 
-void LookScaler::draw_packed(const std::uint8_t* indices, std::uint32_t* out, std::ptrdiff_t pitch,
-                             const PixelFormat& format) {
+bool LookScaler::draw_packed(const std::uint8_t* indices, std::uint32_t* out, std::ptrdiff_t pitch,
+                             const PixelFormat& format, bool afterglow) {
   const std::size_t w = static_cast<std::size_t>(m_tables.width);
   const auto row_of = [&](int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) + y * pitch);
@@ -296,13 +296,36 @@ void LookScaler::draw_packed(const std::uint8_t* indices, std::uint32_t* out, st
                   std::uint32_t{tint(v, m_tables.phosphor.g)} << format.green_shift |
                   std::uint32_t{tint(v, m_tables.phosphor.b)} << format.blue_shift;
     }
+    const int kept = static_cast<int>(std::lround(256 * m_tables.persistence));
+    if (!afterglow || kept == 0) {
+      m_glow.clear();
+      draw<true>(indices, [&](int y) {
+        std::uint32_t* target = row_of(y);
+        for (std::size_t x = 0; x < w; ++x) target[x] = tinted[m_out[0][x]];
+      });
+      return false;
+    }
+    // The phosphor still glows with a share of what it showed a refresh ago, where that is
+    // brighter than what the beam draws now.
+    const bool first = m_glow.size() != w * static_cast<std::size_t>(m_tables.height);
+    if (first) m_glow.assign(w * static_cast<std::size_t>(m_tables.height), 0);
+    bool glowing = false;
     draw<true>(indices, [&](int y) {
       std::uint32_t* target = row_of(y);
-      for (std::size_t x = 0; x < w; ++x) target[x] = tinted[m_out[0][x]];
+      std::uint8_t* glow = m_glow.data() + static_cast<std::size_t>(y) * w;
+      const std::uint8_t* now = m_out[0].data();
+      for (std::size_t x = 0; x < w; ++x) {
+        const int left = glow[x] * kept >> 8;
+        const int shown = std::max<int>(now[x], left);
+        glowing = glowing || left > now[x];
+        glow[x] = static_cast<std::uint8_t>(shown);
+        target[x] = tinted[shown];
+      }
     });
-    return;
+    return glowing;
   }
   draw<false>(indices, [&](int y) { pack_gained(m_rows, m_gains_now, row_of(y), w, format); });
+  return false;
 }
 
 void LookScaler::draw_yuv420(const std::uint8_t* indices, std::uint8_t* const plane[3],

@@ -33,13 +33,15 @@ class LookScaler {
   void draw_yuv420(const std::uint8_t* indices, std::uint8_t* const plane[3],
                    const std::ptrdiff_t stride[3]);
   // 32-bit pixels with each channel's 8 bits at the given shifts and `alpha` or-ed in, rows
-  // `pitch` bytes apart.
+  // `pitch` bytes apart. With `afterglow`, for a host that draws once a refresh, a mono
+  // look's phosphor keeps the look's persistence of what the last draw showed; returns
+  // whether some of that still glows, so that the next refresh should draw again.
   struct PixelFormat {
     int red_shift = 16, green_shift = 8, blue_shift = 0;
     std::uint32_t alpha = 0xFF000000u;
   };
-  void draw_packed(const std::uint8_t* indices, std::uint32_t* out, std::ptrdiff_t pitch,
-                   const PixelFormat& format);
+  bool draw_packed(const std::uint8_t* indices, std::uint32_t* out, std::ptrdiff_t pitch,
+                   const PixelFormat& format, bool afterglow = false);
 
  private:
   // Fills m_out for each output row in turn and calls `row(y)`.
@@ -60,6 +62,7 @@ class LookScaler {
   std::array<std::vector<std::uint8_t>, 3> m_blend;  // an output row before its gains, by channel
   std::array<std::vector<std::uint8_t>, 3> m_out;    // one output row, by channel
   const std::uint8_t* m_rows[3] = {};
+  std::vector<std::uint8_t> m_glow;  // what each pixel showed last, for the afterglow
   const std::uint16_t* m_gains_now[3] = {};
   // Each column's gain in each channel times a row's, in 1/256, for each row gain met.
   struct Gains {

@@ -211,7 +211,11 @@ bool SdlPresenter::present_look_with_renderer(const PictureLayout& layout) {
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(m_look_texture, nullptr, &texels, &pitch) != 0) return false;
-  look_scaler(p).draw_packed(m_page.data(), static_cast<std::uint32_t*>(texels), pitch, {});
+  // The phosphor's afterglow: drawn again at the next refresh while it fades.
+  if (look_scaler(p).draw_packed(m_page.data(), static_cast<std::uint32_t*>(texels), pitch, {},
+                                 true)) {
+    m_dirty = true;
+  }
   SDL_UnlockTexture(m_look_texture);
   SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
   SDL_RenderClear(m_renderer);
@@ -297,8 +301,10 @@ bool SdlPresenter::present_on_surface() {
   const PictureLayout layout = m_page.empty() ? PictureLayout{} : layout_for(out_w, out_h);
   // Where the surface already holds this layout's picture of the last page, only the rows that
   // changed are drawn again: in most frames of the scenes that is a fraction of the picture.
-  const bool full = m_full || !direct || surface != m_drawn_surface || out_w != m_drawn_w ||
-                    out_h != m_drawn_h || layout != m_drawn_layout ||
+  // A look draws the whole picture each time (its afterglow changes what an unchanged page
+  // shows).
+  const bool full = m_full || m_look != Look::Sharp || !direct || surface != m_drawn_surface ||
+                    out_w != m_drawn_w || out_h != m_drawn_h || layout != m_drawn_layout ||
                     m_drawn.size() != m_page.size();
   std::vector<bool> changed;
   if (!full) {
@@ -350,7 +356,10 @@ bool SdlPresenter::present_on_surface() {
                      : LookScaler::PixelFormat{};
     std::uint32_t* corner = reinterpret_cast<std::uint32_t*>(
         reinterpret_cast<std::uint8_t*>(out) + static_cast<std::ptrdiff_t>(p.y) * pitch + 4 * p.x);
-    look_scaler(p).draw_packed(m_page.data(), corner, pitch, pixel_format);
+    // The phosphor's afterglow: drawn again at the next refresh while it fades.
+    if (look_scaler(p).draw_packed(m_page.data(), corner, pitch, pixel_format, true)) {
+      m_dirty = true;
+    }
     written.push_back({p.y, p.y + p.h});
   } else if (!m_page.empty()) {
     const FrameView view{m_width, m_height, m_page.data(), 0, m_aspect_x, m_aspect_y};
