@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 using Result = kelmori::testing::CommandResult;
 using kelmori::testing::read_file;
 using kelmori::testing::run_kelmori;
-
-fs::path scratch(const std::string& name) {
-  return kelmori::testing::scratch_path("cli-" + name);
-}
+using kelmori::testing::scratch_path;
 
 TEST(CommandLine, HelpAndVersionExitZero) {
   const Result help = run_kelmori("--help");
@@ -34,7 +31,7 @@ TEST(CommandLine, HelpAndVersionExitZero) {
 }
 
 TEST(Recorder, AFolderThatCannotBeWrittenIsAClearErrorWithExitOne) {
-  const fs::path blocker = scratch("blocker");
+  const fs::path blocker = scratch_path("cli-blocker");
   std::ofstream(blocker) << "a file, not a folder";
   const Result result = run_kelmori("--record " + (blocker / "out").string());
   EXPECT_EQ(result.exit_code, 1);
@@ -48,8 +45,8 @@ TEST(Recorder, AFolderThatCannotBeWrittenIsAClearErrorWithExitOne) {
 
 TEST(Recorder, AFolderNameWithADotIsAFolderWhereItSaysSo) {
   // "out.d/" with its slash, and "old.d" that is a folder already; a short run each.
-  const fs::path named = scratch("named.d");
-  const fs::path existing = scratch("old.d");
+  const fs::path named = scratch_path("cli-named.d");
+  const fs::path existing = scratch_path("cli-old.d");
   fs::create_directory(existing);
   for (const std::string& target : {named.string() + "/", existing.string()}) {
     const Result result = run_kelmori("--record " + target + " --fps 10 --keys 0.5:break");
@@ -64,7 +61,7 @@ TEST(Recorder, AFolderNameWithADotIsAFolderWhereItSaysSo) {
 TEST(Recorder, ToEndsTheRecordingWithTheFrameWhoseSlotHoldsThatMoment) {
   // At 10 frames a second 1.05 s lies in the slot of frame 10: eleven frames, and the sound
   // to their end, 1.1 s (44 bytes of header, then 16-bit samples at 48 kHz).
-  const fs::path out = scratch("to");
+  const fs::path out = scratch_path("cli-to");
   const Result result = run_kelmori("--record " + out.string() + " --fps 10 --to 1.05 -q");
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_TRUE(fs::exists(out / "frame-000010.png"));
@@ -75,8 +72,8 @@ TEST(Recorder, ToEndsTheRecordingWithTheFrameWhoseSlotHoldsThatMoment) {
 
 TEST(Recorder, TheSameCommandTwiceGivesTheSameFilesByteForByte) {
   // A short run: the break key at 0.5 s, the prompt answered a second later.
-  const fs::path first = scratch("first");
-  const fs::path second = scratch("second");
+  const fs::path first = scratch_path("cli-first");
+  const fs::path second = scratch_path("cli-second");
   for (const fs::path& out : {first, second}) {
     const Result result = run_kelmori("--record " + out.string() + " --fps 30 --keys 0.5:break");
     ASSERT_EQ(result.exit_code, 0) << result.output;

@@ -227,6 +227,12 @@ std::filesystem::path scratch_path(const std::string& name) {
   return path;
 }
 
+std::filesystem::path scratch_folder(const std::string& name) {
+  const std::filesystem::path path = scratch_path(name);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;

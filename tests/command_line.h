@@ -59,6 +59,8 @@ bool appears_within_a_minute(const std::filesystem::path& folder, const std::str
 // A path of the test's own under the temporary folder, removed if it was there; named by the
 // process, so that builds and test processes run side by side keep apart.
 std::filesystem::path scratch_path(const std::string& name);
+// The same, made as an empty folder.
+std::filesystem::path scratch_folder(const std::string& name);
 
 std::string read_file(const std::filesystem::path& path);
 

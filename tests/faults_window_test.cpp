@@ -205,7 +205,7 @@ TEST(WindowFaults, TheClosingScreenSurvivesOrEndsCleanlyWhateverTheMachineDoes) 
   const auto started = Clock::now();
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     Scenario& s = scenarios[i];
-    s.folder = scratch_folder("fault-" + std::to_string(i));
+    s.folder = scratch_folder("window-fault-" + std::to_string(i));
     s.display = std::make_unique<VirtualDisplay>(800, 600);
     std::map<std::string, std::string> env{{"DISPLAY", s.display->name()},
                                            {"SDL_AUDIODRIVER", s.audio_driver}};

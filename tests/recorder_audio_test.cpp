@@ -261,10 +261,7 @@ TEST(RecordedSound, IsTheSameSamplesAsBefore) {
 using Result = kelmori::testing::CommandResult;
 using kelmori::testing::read_file;
 using kelmori::testing::run_kelmori;
-
-fs::path scratch(const std::string& name) {
-  return kelmori::testing::scratch_path("audio-" + name);
-}
+using kelmori::testing::scratch_path;
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -300,7 +297,7 @@ std::vector<std::int16_t> wav_samples(const std::string& bytes) {
 }
 
 TEST(WavWriter, WritesLittleEndianMonoPcm) {
-  const fs::path path = scratch("three.wav");
+  const fs::path path = scratch_path("audio-three.wav");
   const std::int16_t samples[] = {0, -1, 32767, -32768};
   write_wav(path.string(), samples, 48000);
   const std::string bytes = read_file(path);
@@ -311,7 +308,7 @@ TEST(WavWriter, WritesLittleEndianMonoPcm) {
 }
 
 TEST(WavWriter, NamesTheFileItCannotWrite) {
-  const std::string path = (scratch("missing") / "audio.wav").string();
+  const std::string path = (scratch_path("audio-missing") / "audio.wav").string();
   try {
     write_wav(path, std::vector<std::int16_t>(10), 48000);
     ADD_FAILURE() << "no error";
@@ -347,7 +344,7 @@ TEST(Recorder, WritesTheWholeRunsSoundAsTheSpeakerAndVolumeAsk) {
       {"--mute", ToneSettings{.sample_rate = kRate, .speaker = Speaker::Small, .volume = 0}},
   };
   for (const Case& c : cases) {
-    const fs::path out = scratch("run");
+    const fs::path out = scratch_path("audio-run");
     const Result result = run_kelmori("--record " + out.string() + " --fps 10 -q " + c.arguments);
     ASSERT_EQ(result.exit_code, 0) << result.output;
     const std::vector<std::int16_t> samples = wav_samples(read_file(out / "audio.wav"));
@@ -366,7 +363,7 @@ TEST(Recorder, WritesAsManySamplesAsItsFramesLast) {
   } cases[] = {{"", 4173}, {"--from 60 --to 65.01", 301}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const fs::path out = scratch("length");
+    const fs::path out = scratch_path("audio-length");
     const Result result = run_kelmori("--record " + out.string() + " -q " + c.arguments);
     ASSERT_EQ(result.exit_code, 0) << result.output;
     std::size_t frames = 0;
@@ -379,7 +376,7 @@ TEST(Recorder, WritesAsManySamplesAsItsFramesLast) {
 }
 
 TEST(Recorder, ASoundFileThatCannotBeWrittenIsAClearErrorWithExitOne) {
-  const fs::path out = scratch("blocked");
+  const fs::path out = scratch_path("audio-blocked");
   fs::create_directories(out / "audio.wav");  // a folder where the file should go
   const Result result = run_kelmori("--record " + out.string() + " --fps 10 -q --keys 0.2:break");
   EXPECT_EQ(result.exit_code, 1);

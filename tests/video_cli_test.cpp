@@ -27,17 +27,9 @@ namespace fs = std::filesystem;
 using Result = kelmori::testing::CommandResult;
 using kelmori::testing::read_file;
 using kelmori::testing::run_kelmori;
+using kelmori::testing::scratch_folder;
 
 // An empty folder of the test's own.
-fs::path scratch(const std::string& name) {
-  // Named by the process, so that test processes run side by side keep apart.
-  const fs::path path =
-      fs::temp_directory_path() / ("kelmori-video-cli-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(path);
-  fs::create_directories(path);
-  return path;
-}
-
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -52,7 +44,7 @@ long lines(const std::string& text) {
 }
 
 TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) {
-  const fs::path out = scratch("unwritable");
+  const fs::path out = scratch_folder("video-cli-unwritable");
   std::ofstream(out / "file") << "a file, not a folder";
   const struct {
     std::string target, reason;
@@ -80,7 +72,7 @@ TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) 
 // library folder, and from nowhere else: a copy of the program on its own, run from a folder
 // that holds the real module and with the library path pointing there, finds none.
 TEST(VideoModule, MissingOrBrokenIsAClearErrorWithExitOneAndWritesNothing) {
-  const fs::path out = scratch("module");
+  const fs::path out = scratch_folder("video-cli-module");
   const fs::path program = out / "bin" / "kelmori";
   const fs::path decoy = out / "decoy";
   fs::create_directories(program.parent_path());
@@ -120,7 +112,7 @@ TEST(VideoModule, MissingOrBrokenIsAClearErrorWithExitOneAndWritesNothing) {
 
 TEST(VideoTargets, AMomentPastTheRunIsRefusedAndKeepsTheFileThatWasThere) {
   // The run ends at about 70 s, long before the moment asked for: refused before it runs.
-  const fs::path out = scratch("kept");
+  const fs::path out = scratch_folder("video-cli-kept");
   std::ofstream(out / "moment.png") << "the old picture";
   const Result result = run_kelmori("--record " + (out / "moment.png").string() + " --at 500");
   EXPECT_EQ(result.exit_code, 2);
@@ -132,7 +124,7 @@ TEST(VideoTargets, AMomentPastTheRunIsRefusedAndKeepsTheFileThatWasThere) {
 }
 
 TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
-  const fs::path out = scratch("interrupted");
+  const fs::path out = scratch_folder("video-cli-interrupted");
   const fs::path target = out / "demo.mp4";
   std::ofstream(target) << "the old video";
   for (const int signal : {SIGINT, SIGTERM}) {
@@ -155,7 +147,7 @@ TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
 }
 
 TEST(VideoTargets, WhatAKilledRunLeftIsRemovedByTheNextIntoTheSameFile) {
-  const fs::path out = scratch("killed");
+  const fs::path out = scratch_folder("video-cli-killed");
   const fs::path target = out / "demo.mp4";
   std::ofstream(target) << "the old video";
   const pid_t pid = kelmori::testing::start_kelmori({"--record", target.string(), "--quiet"});
@@ -202,7 +194,7 @@ PngInfo png_info(const fs::path& path) {
 }
 
 TEST(PictureRecording, IsTheFrameOfItsMomentAtNativeSizeOrSharplyScaled) {
-  const fs::path out = scratch("picture");
+  const fs::path out = scratch_folder("video-cli-picture");
   // The folder recording of a run broken off at 5 s holds the frame of 4.5 s as frame 270.
   ASSERT_EQ(
       run_kelmori("--record " + (out / "frames").string() + " --keys 5:break --quiet").exit_code,
@@ -231,7 +223,7 @@ TEST(PictureRecording, IsTheFrameOfItsMomentAtNativeSizeOrSharplyScaled) {
 }
 
 TEST(RecordingProgress, OffATerminalIsOneSummaryLineAndNothingWhenQuiet) {
-  const fs::path out = scratch("progress");
+  const fs::path out = scratch_folder("video-cli-progress");
   const Result summary =
       run_kelmori("--record " + (out / "short.mp4").string() + " --size 160x120 --keys 1:break");
   ASSERT_EQ(summary.exit_code, 0) << summary.output;
@@ -249,7 +241,7 @@ TEST(RecordingProgress, OffATerminalIsOneSummaryLineAndNothingWhenQuiet) {
 }
 
 TEST(RecordingProgress, OnATerminalIsABarRedrawnInPlaceAndNothingWhenQuiet) {
-  const fs::path out = scratch("progress-terminal");
+  const fs::path out = scratch_folder("video-cli-progress-terminal");
   const std::vector<std::string> arguments = {
       "--record", (out / "frames").string(), "--fps", "10", "--keys", "3:break"};
   const auto bar = kelmori::testing::run_kelmori_on_a_terminal(arguments, std::chrono::seconds(60));

@@ -21,6 +21,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "command_line.h"
 #include "demo/scenes.h"
 #include "host/recorders/picture/picture_recorder.h"
 #include "host/recorders/video/video_recorder.h"
@@ -33,17 +34,10 @@ namespace kelmori {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::scratch_path;
 
 constexpr int kFps = 30;
 constexpr int kWidth = 320, kHeight = 240;
-
-fs::path scratch(const std::string& name) {
-  // Named by the process, so that test processes run side by side keep apart.
-  const fs::path path =
-      fs::temp_directory_path() / ("kelmori-video-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(path);
-  return path;
-}
 
 Options recording_options() {
   Options options;
@@ -213,7 +207,7 @@ int best_lag(const std::vector<std::int16_t>& expected, const std::vector<float>
 // test that asks, so that a failure fails that test.
 const fs::path& recording() {
   static const fs::path folder = [] {
-    const fs::path path = scratch("probe");
+    const fs::path path = scratch_path("video-probe");
     fs::create_directories(path);
     record_to_video(recording_options(), (path / "demo.mp4").string(), VideoContainer::Mp4);
     return path;
@@ -223,7 +217,7 @@ const fs::path& recording() {
 
 class VideoRecording : public ::testing::Test {
  protected:
-  static void TearDownTestSuite() { fs::remove_all(scratch("probe")); }
+  static void TearDownTestSuite() { fs::remove_all(scratch_path("video-probe")); }
 };
 
 // The moments compared: the red title with its text, the cube under its caption, the

@@ -128,7 +128,8 @@ class WindowBar : public ::testing::Test {
 
   // Starts the program in its default window, its sound into audio.raw with `audio` "disk".
   std::unique_ptr<Program> start(const std::string& audio) {
-    m_folder = scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_folder = scratch_folder(std::string("window-bar-") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     auto program = std::make_unique<Program>(
         std::vector<std::string>{},
         std::map<std::string, std::string>{{"DISPLAY", s_display->name()},

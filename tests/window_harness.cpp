@@ -422,14 +422,6 @@ NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int wid
   return picture;
 }
 
-std::string scratch_folder(const std::string& name) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("kelmori-window-" + name + "-" + std::to_string(getpid()));
-  std::filesystem::remove_all(path);
-  std::filesystem::create_directories(path);
-  return path.string();
-}
-
 void wait_a_moment() {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }

@@ -118,8 +118,6 @@ NativePicture read_native(const Screenshot& shot, const PixelRect& rect, int wid
 std::vector<std::string> lines_of(const std::string& text);
 // 50 ms.
 void wait_a_moment();
-// A fresh scratch folder under the temporary directory.
-std::string scratch_folder(const std::string& name);
 
 // Calls `probe` every 50 ms until it gives a value or the timeout runs out. The timeouts are
 // generous: they only keep a broken run from hanging the tests.

@@ -46,7 +46,7 @@ class WindowRun : public ::testing::Test {
                                  std::map<std::string, std::string> env = {}) {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
-    m_folder = scratch_folder(name);
+    m_folder = scratch_folder("window-" + name);
     env["DISPLAY"] = s_display->name();
     env["SDL_AUDIODRIVER"] = audio;
     env["SDL_DISKAUDIOFILE"] = m_folder + "/audio.raw";
@@ -203,7 +203,7 @@ TEST_P(LookKey, TurnsThroughTheLooksAsTheRecorderDrawsThem) {
     rect = *r;
     page = read_native(*second, rect, 320, 200);
     return std::count(page.pixels.begin(), page.pixels.end(), 255) == 0 ? std::optional(true)
-                                                                         : std::nullopt;
+                                                                        : std::nullopt;
   }));
   ASSERT_EQ(rect.w, 1280);
   ASSERT_EQ(rect.h, 960);
@@ -223,8 +223,8 @@ TEST_P(LookKey, TurnsThroughTheLooksAsTheRecorderDrawsThem) {
         for (int x = 0; x < rect.w; ++x) {
           const Rgb got = shot->at(rect.x + x, rect.y + y);
           const std::uint8_t* w = &want[3 * (static_cast<std::size_t>(y) * rect.w + x)];
-          off = std::max({off, std::abs(got.r - w[0]), std::abs(got.g - w[1]),
-                          std::abs(got.b - w[2])});
+          off = std::max(
+              {off, std::abs(got.r - w[0]), std::abs(got.g - w[1]), std::abs(got.b - w[2])});
         }
       }
       worst = off;
@@ -238,7 +238,7 @@ TEST_P(LookKey, TurnsThroughTheLooksAsTheRecorderDrawsThem) {
     const auto shot = s_display->grab(window);
     if (!shot) return {};
     return read_native(*shot, rect, 320, 200).pixels == page.pixels ? std::optional(true)
-                                                                     : std::nullopt;
+                                                                    : std::nullopt;
   }));
   s_display->close(window);
   EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
@@ -652,7 +652,7 @@ TEST(WindowHost, WithoutDisplayNamesTheRecorderAndExitsOne) {
                                                       {{"SDL_VIDEODRIVER", "offscreen"}},
                                                       {{"SDL_VIDEODRIVER", "dummy"}}};
   for (const auto& env : cases) {
-    const std::string folder = scratch_folder("no-display");
+    const std::string folder = scratch_folder("window-no-display");
     Program program({}, env, folder + "/stderr.txt");
     EXPECT_EQ(program.wait_for_exit(kStartTimeout), 1);
     const auto lines = lines_of(read_file(folder + "/stderr.txt"));
