@@ -22,17 +22,20 @@ extern char** environ;
 
 namespace kelmori::testing {
 
-CommandResult run_kelmori(const std::string& arguments) {
-  const std::string command = KELMORI_BINARY " " + arguments + " 2>&1";
+CommandResult run_shell(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, "cannot start " + command};
   std::string output;
-  std::array<char, 4096> buffer;
+  std::array<char, 8192> buffer;
   while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
     output.append(buffer.data(), n);
   }
   const int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+CommandResult run_kelmori(const std::string& arguments) {
+  return run_shell(KELMORI_BINARY " " + arguments + " 2>&1");
 }
 
 namespace {

@@ -12,8 +12,11 @@ namespace kelmori::testing {
 // What a run of the built program gave.
 struct CommandResult {
   int exit_code;       // -1 when it did not exit normally
-  std::string output;  // stdout and stderr together
+  std::string output;  // stdout and stderr together (run_shell: what the command line sends)
 };
+
+// Runs a shell command line and waits for it: its exit code and what it wrote on stdout.
+CommandResult run_shell(const std::string& command);
 
 // Runs build/kelmori with the arguments (a shell word list) and waits for it.
 CommandResult run_kelmori(const std::string& arguments);

@@ -21,15 +21,7 @@ std::string quoted(const std::string& text) {
 }
 
 std::string run(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string output;
-  std::array<char, 8192> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), n);
-  }
-  pclose(pipe);
-  return output;
+  return run_shell(command).output;
 }
 
 std::string trimmed(std::string text) {

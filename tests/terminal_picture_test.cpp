@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "host/terminal/cell_picture.h"
 #include "runtime/palette.h"
 
@@ -47,15 +48,7 @@ std::optional<Page> read_page(const fs::path& path) {
 }
 
 std::string output_of(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string output;
-  std::array<char, 8192> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), n);
-  }
-  pclose(pipe);
-  return output;
+  return testing::run_shell(command).output;
 }
 
 // The cells of chafa's output in true colour (0xRRGGBB, -1 where none is set), row by row.

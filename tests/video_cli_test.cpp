@@ -94,15 +94,8 @@ TEST(VideoModule, MissingOrBrokenIsAClearErrorWithExitOneAndWritesNothing) {
     const std::string command = "cd " + decoy.string() + " && LD_LIBRARY_PATH=" + decoy.string() +
                                 " " + program.string() + " --record " +
                                 (out / "demo.mp4").string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-      output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    const auto [exit_code, output] = kelmori::testing::run_shell(command);
+    EXPECT_EQ(exit_code, 1) << output;
     EXPECT_EQ(lines(output), 1) << output;
     EXPECT_NE(output.find(c.reason), std::string::npos) << output;
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"bin", "decoy"})) << c.reason;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "command_line.h"
+
 namespace {
 
 struct Result {
@@ -20,15 +22,8 @@ struct Result {
 Result run_with(const std::string& assignments) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                               assignments + " " KELMORI_BINARY " --mute </dev/null 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, "cannot start " + command};
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), n);
-  }
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  const kelmori::testing::CommandResult run = kelmori::testing::run_shell(command);
+  return {run.exit_code, run.output};
 }
 
 // An X display number no server here listens on.
