@@ -15,36 +15,15 @@
 #include "host/timeline/timeline_machine.h"
 #include "registry.h"
 #include "runtime/timing.h"
+#include "still_real_time.h"
 
 namespace kelmori {
 namespace {
 
-// The new moment's frame has reached the host.
-struct Arrived {};
-
-// Real time that takes the hand-over and ends the run at the first picture it is given: a
-// frame after it, or the picture on view when the program is waiting (in a pause).
-class ArrivalMachine : public ResumableMachine {
- public:
-  std::int64_t start_time_of_day() override { return system_ticks_at(12 * 3600); }
-  std::int64_t system_ticks() override { return m_counts / kCountsPerSystemTick; }
-  Control take_control() override { return Control::None; }
-  std::optional<int> read_key() override { return std::nullopt; }
-  void flush_keys() override {}
-  Woken wait(const std::function<bool()>&, WakeOn) override { throw Arrived{}; }
-  void show(const FrameView& view, bool) override {
-    benchmark::DoNotOptimize(view.pixels[0]);
-    throw Arrived{};
-  }
-  void attach_music(MusicPlayer&) override {}
-  std::int64_t now() override { return m_counts; }
-  void cut_short() override {}
-  void resume(const Handover& handover) override { m_counts = handover.counts; }
-  void detach_music() override {}
-
- private:
-  std::int64_t m_counts = 0;
-};
+// Real time that takes the hand-over and ends the run at the first picture it is given (a
+// frame after it, or the picture on view when the program is waiting, in a pause): the new
+// moment's picture has reached the host.
+using ArrivalMachine = testing::StillRealTime;
 
 // The survey a real-time session makes as it starts, with the checkpoints where each part
 // begins, at the recorder's frame rate, the window's under a 60 Hz display.
@@ -55,13 +34,13 @@ const DemoTimeline& survey() {
 }
 
 double seek_ms(std::int64_t moment) {
-  ArrivalMachine real;
+  ArrivalMachine real(ArrivalMachine::StopAt::AnyPicture);
   TimelineMachine timeline(
       real, {.fps = 60, .from = moment, .checkpoints = [] { return survey().checkpoints; }});
   const auto start = std::chrono::steady_clock::now();
   try {
     timeline.run(title_sequence);
-  } catch (const Arrived&) {
+  } catch (const ArrivalMachine::Stop&) {
   }
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();

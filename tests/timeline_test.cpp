@@ -17,53 +17,12 @@
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
 #include "screen_text.h"
+#include "still_real_time.h"
 
 namespace kelmori::testing {
 namespace {
 
-// Ends a test's run at the first moment that matters.
-struct Stop {};
-
-// Real time that stands still: it takes the hand-over and the first picture shown after it,
-// then stops the run.
-class StillRealTime : public ResumableMachine {
- public:
-  std::int64_t start_time_of_day() override { return system_ticks_at(12 * 3600); }
-  std::int64_t system_ticks() override { return m_counts / kCountsPerSystemTick; }
-  Control take_control() override { return Control::None; }
-  std::optional<int> read_key() override { return std::nullopt; }
-  void flush_keys() override {}
-  Woken wait(const std::function<bool()>& done, WakeOn wake) override {
-    if (wake != WakeOn::Key && done()) return Woken::Done;
-    throw Stop{};
-  }
-  void show(const FrameView& view, bool page_copy) override {
-    shown.assign(view.pixels, view.pixels + view.width * view.height);
-    if (page_copy) throw Stop{};
-  }
-  void attach_music(MusicPlayer&) override {}
-  std::int64_t now() override { return m_counts; }
-  void cut_short() override {}
-  void resume(const Handover& handover) override {
-    m_counts = handover.counts;
-    if (handover.picture != nullptr) {
-      shown.assign(handover.picture->pixels,
-                   handover.picture->pixels + handover.picture->width * handover.picture->height);
-    }
-    tone.emplace(*handover.tone);
-    sample = handover.sample;
-    next_music_tick = handover.next_music_tick;
-  }
-  void detach_music() override {}
-
-  std::vector<std::uint8_t> shown;
-  std::optional<ToneSynth> tone;
-  std::int64_t sample = 0;
-  std::int64_t next_music_tick = 0;
-
- private:
-  std::int64_t m_counts = 0;
-};
+using Stop = StillRealTime::Stop;
 
 // The recorder's whole run at 60 frames a second: its frames and its sound.
 struct Recording {
