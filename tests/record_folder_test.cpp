@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A folder recording leaves exactly its own files: it is written beside its target and put in
 // place of it only once complete, so a re-recording over a longer one leaves no stale frame,
-// an interrupted or failed one leaves the old recording as it was, a second recording into the
-// same folder at the same time is refused, and what a killed one left is removed by the next.
+// a failed one leaves the old recording as it was (an interrupted one:
+// interrupted_recording_test.cpp), a second recording into the same folder at the same time is
+// refused, and what a killed one left is removed by the next.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -87,23 +88,6 @@ TEST_F(FolderRecording, OverALongerOneLeavesExactlyItsOwnFilesAndNothingBeside) 
     if (name != "audio.wav") {
       EXPECT_EQ(content, m_old.at(name)) << name;
     }
-  }
-}
-
-TEST_F(FolderRecording, InterruptedLeavesTheOldRecordingAsItWasAndEndsByTheSignal) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    // At 1000 frames a second a whole run takes many seconds: the signal comes while the new
-    // frames are being written beside the old ones.
-    const pid_t pid = start_kelmori({"--record", m_out.string(), "--fps", "1000", "--quiet"});
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(appears_within_a_minute(m_root, ".out.part-"));
-    kill(pid, signal);
-    int status = 0;
-    ASSERT_TRUE(ends_within(pid, std::chrono::seconds(60), status));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(contents_of(m_out), m_old);
-    EXPECT_EQ(names_in(m_root), std::vector<std::string>{"out"});
   }
 }
 

@@ -116,29 +116,6 @@ TEST(VideoTargets, AMomentPastTheRunIsRefusedAndKeepsTheFileThatWasThere) {
   fs::remove_all(out);
 }
 
-TEST(VideoTargets, AnInterruptedRunLeavesNoTraceAndEndsByTheSignal) {
-  const fs::path out = scratch_folder("video-cli-interrupted");
-  const fs::path target = out / "demo.mp4";
-  std::ofstream(target) << "the old video";
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    const pid_t pid = kelmori::testing::start_kelmori({"--record", target.string(), "--quiet"});
-    ASSERT_GT(pid, 0);
-    // Wait for the temporary file beside the target: then the run is under way (a whole
-    // run at the default size takes many seconds).
-    ASSERT_TRUE(kelmori::testing::appears_within_a_minute(out, ".demo.mp4.part-"))
-        << "no temporary file appeared";
-    kill(pid, signal);
-    int status = 0;
-    ASSERT_TRUE(kelmori::testing::ends_within(pid, std::chrono::seconds(60), status))
-        << "the recording went on after the signal";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4"}));
-    EXPECT_EQ(read_file(target), "the old video");
-  }
-  fs::remove_all(out);
-}
-
 TEST(VideoTargets, WhatAKilledRunLeftIsRemovedByTheNextIntoTheSameFile) {
   const fs::path out = scratch_folder("video-cli-killed");
   const fs::path target = out / "demo.mp4";
