@@ -30,19 +30,6 @@ TEST(CommandLine, HelpAndVersionExitZero) {
   EXPECT_EQ(version.output.rfind("kelmori ", 0), 0u);
 }
 
-TEST(Recorder, AFolderThatCannotBeWrittenIsAClearErrorWithExitOne) {
-  const fs::path blocker = scratch_path("cli-blocker");
-  std::ofstream(blocker) << "a file, not a folder";
-  const Result result = run_kelmori("--record " + (blocker / "out").string());
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.output.find("cannot"), std::string::npos) << result.output;
-  const Result onto_the_file = run_kelmori("--record " + blocker.string());
-  EXPECT_EQ(onto_the_file.exit_code, 1);
-  EXPECT_NE(onto_the_file.output.find("a file of that name is in the way"), std::string::npos)
-      << onto_the_file.output;
-  fs::remove(blocker);
-}
-
 TEST(Recorder, AFolderNameWithADotIsAFolderWhereItSaysSo) {
   // "out.d/" with its slash, and "old.d" that is a folder already; a short run each.
   const fs::path named = scratch_path("cli-named.d");

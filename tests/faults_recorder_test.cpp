@@ -15,6 +15,7 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -136,21 +137,59 @@ void expect_one_clear_line(const Result& result, const std::string& cause) {
   EXPECT_NE(result.output.find(cause), std::string::npos) << result.output;
 }
 
-TEST_F(RecorderFaults, AFolderOrFileThatCannotBeWrittenEndsWithOneLineAndLeavesNothing) {
-  const Child nobody{true};
-  const fs::path locked = read_only_folder("locked");
-  const std::pair<std::string, std::vector<std::string>> cases[] = {
-      {"frames into a folder nobody may write", {"--record", locked.string()}},
-      {"a folder to create inside it", {"--record", (locked / "out").string()}},
-      {"a video file inside it", {"--record", (locked / "demo.mp4").string()}},
-      {"a capture inside it", {"--record", (locked / "demo.avi").string()}},
-      {"an animation inside it", {"--record", (locked / "demo.gif").string()}},
-      {"a picture inside it", {"--record", (locked / "title.png").string(), "--at", "4"}},
+// Every output, each where it cannot be written: in a folder nobody may write, under a file
+// where its folder should be, and where something else has its name. One line that names the
+// target and the cause, exit code 1, and nothing written or left.
+TEST_F(RecorderFaults, AnOutputThatCannotBeWrittenEndsWithOneLineAndLeavesNothing) {
+  const struct {
+    std::string target;
+    std::vector<std::string> options;
+  } outputs[] = {
+      {"frames", {}},    {"title.png", {"--at", "4"}},
+      {"demo.mp4", {}},  {"demo.mkv", {}},
+      {"demo.webm", {}}, {"demo.avi", {}},
+      {"demo.gif", {}},
   };
-  for (const auto& [what, arguments] : cases) {
-    SCOPED_TRACE(what);
-    expect_one_clear_line(kelmori(arguments, nobody), "Permission denied");
-    EXPECT_TRUE(contents(locked).empty());
+  const fs::path locked = read_only_folder("locked");
+  const fs::path places = m_root / "places";
+  fs::create_directories(places);
+  std::ofstream(places / "file") << "a file, not a folder";
+  for (const auto& output : outputs) {
+    const bool folder = output.target.find('.') == std::string::npos;
+    // Something else by the target's name: a file where a folder recording goes, a folder
+    // where a file goes.
+    const fs::path taken = places / output.target;
+    if (folder) {
+      std::ofstream(taken) << "a file of that name";
+    } else {
+      fs::create_directory(taken);
+    }
+    const struct {
+      std::string what;
+      fs::path target;
+      Child child;
+      std::string cause;
+    } cases[] = {
+        {"in a folder nobody may write", locked / output.target, Child{true}, "Permission denied"},
+        {"under a file", places / "file" / output.target, Child{},
+         (places / "file").string() + " is not a folder"},
+        {"where something else has its name", taken, Child{},
+         folder ? "a file of that name is in the way" : "a folder of that name is in the way"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(output.target + " " + c.what);
+      const std::vector<std::string> before = contents(places);
+      std::vector<std::string> arguments = {"--record", c.target.string()};
+      arguments.insert(arguments.end(), output.options.begin(), output.options.end());
+      const Result result = kelmori(arguments, c.child);
+      expect_one_clear_line(result, c.cause);
+      const std::string names =
+          (folder ? "kelmori: cannot record into the folder " : "kelmori: cannot write ") +
+          c.target.string() + ": ";
+      EXPECT_EQ(result.output.rfind(names, 0), 0u) << result.output;
+      EXPECT_TRUE(contents(locked).empty());
+      EXPECT_EQ(contents(places), before);
+    }
   }
 }
 

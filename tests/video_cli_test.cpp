@@ -43,31 +43,6 @@ long lines(const std::string& text) {
   return std::count(text.begin(), text.end(), '\n');
 }
 
-TEST(VideoTargets, ThatCannotBeWrittenAreAClearErrorWithExitOneAndLeaveNothing) {
-  const fs::path out = scratch_folder("video-cli-unwritable");
-  std::ofstream(out / "file") << "a file, not a folder";
-  const struct {
-    std::string target, reason;
-  } cases[] = {
-      {(out / "file" / "demo.mkv").string(), "file is not a folder"},
-      {(out / "file" / "one.png").string() + " --at 1", "file is not a folder"},
-  };
-  for (const auto& c : cases) {
-    const Result result = run_kelmori("--record " + c.target);
-    EXPECT_EQ(result.exit_code, 1) << c.target;
-    EXPECT_EQ(lines(result.output), 1) << result.output;
-    EXPECT_NE(result.output.find("cannot write"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
-  }
-  // A folder in the way of the file.
-  fs::create_directory(out / "demo.mp4");
-  const Result result = run_kelmori("--record " + (out / "demo.mp4").string());
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.output.find("folder"), std::string::npos) << result.output;
-  EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4", "file"}));
-  fs::remove_all(out);
-}
-
 // The video encoder comes from kelmori-video.so beside the program or in the install's
 // library folder, and from nowhere else: a copy of the program on its own, run from a folder
 // that holds the real module and with the library path pointing there, finds none.
