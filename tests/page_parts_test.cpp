@@ -26,6 +26,27 @@ TEST(PageSettings, ReadsTheWindowsOptionsFromTheQuery) {
 
   EXPECT_TRUE(read_page_settings("fps=max").options.fps_max);
   EXPECT_FALSE(read_page_settings("mute=0").options.mute);
+  EXPECT_EQ(read_page_settings("look=amber").options.look, Look::Amber);
+}
+
+// The page's 2D canvas draws the mono looks as its colours; crt, which needs scan lines, is
+// said once and the sharp picture shown.
+TEST(PageSettings, TheLooksTheCanvasShowsAndCrtSaidOnce) {
+  for (const char* look : {"sharp", "green", "amber", "white"}) {
+    const PageSettings settings = read_page_settings(std::string("look=") + look);
+    EXPECT_EQ(look_name(settings.options.look), std::string(look));
+    EXPECT_TRUE(settings.notices.empty()) << look;
+  }
+  const PageSettings crt = read_page_settings("look=crt&look=green");
+  EXPECT_EQ(crt.options.look, Look::Sharp);
+  EXPECT_EQ(crt.notices,
+            (std::vector<std::string>{
+                "look is given more than once: the first, look=crt, counts",
+                "look=crt draws scan lines, which this page's 2D canvas does not; it shows "
+                "look=green, amber or white, and sharp is used"}));
+  EXPECT_EQ(read_page_settings("look=tv").notices,
+            std::vector<std::string>{"look=tv: look needs sharp, crt, green, amber or white, not "
+                                     "'tv'; the default is used"});
 }
 
 // Every number in the address is decimal digits, with a fraction only for t: what the command
@@ -82,10 +103,12 @@ TEST(PageSettings, AtMostFiveLinesThenHowManyMore) {
   EXPECT_EQ(many.options.fps, 30);
   const std::vector<std::string> lines = notice_lines(many);
   ASSERT_EQ(lines.size(), kNoticeLines + 1);
-  EXPECT_EQ(lines[0],
-            "unknown parameter 'p0' ignored (the page knows t, fps, speaker, volume and mute)");
-  EXPECT_EQ(lines[4],
-            "unknown parameter 'p4' ignored (the page knows t, fps, speaker, volume and mute)");
+  EXPECT_EQ(
+      lines[0],
+      "unknown parameter 'p0' ignored (the page knows t, fps, look, speaker, volume and mute)");
+  EXPECT_EQ(
+      lines[4],
+      "unknown parameter 'p4' ignored (the page knows t, fps, look, speaker, volume and mute)");
   EXPECT_EQ(lines[5], "and 1496 more");  // 1495 parameters and the moment
   EXPECT_EQ(notice_lines(read_page_settings("a&b&c&d&e")).size(), 5u);
 }
@@ -102,7 +125,7 @@ TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
       "fps=0: fps needs a whole number from 1 to 1000, or max, not '0'; the default is used",
       "volume=loud: volume needs a whole number from 0 to 100, not 'loud'; the default is used",
       "mute takes no value or 1 or 0, not 'maybe': the sound stays on",
-      "unknown parameter 'zoom' ignored (the page knows t, fps, speaker, volume and mute)",
+      "unknown parameter 'zoom' ignored (the page knows t, fps, look, speaker, volume and mute)",
       "speaker=<b> x: speaker needs small or raw, not '<b> x'; the default is used",
   };
   EXPECT_EQ(bad.notices, expected);
@@ -154,7 +177,7 @@ TEST(PageSettings, NonAsciiShowsAsItself) {
     ASSERT_EQ(settings.notices.size(), 1u) << c.name;
     EXPECT_EQ(settings.notices[0],
               std::string("unknown parameter '") + c.shown +
-                  "' ignored (the page knows t, fps, speaker, volume and mute)")
+                  "' ignored (the page knows t, fps, look, speaker, volume and mute)")
         << c.name;
   }
   // 24 characters of two bytes each, then "...".

@@ -125,7 +125,7 @@ TEST(KeyPolicy, TheHostsOwnKeysOnTheirHostsOnly) {
       {"Ctrl+Z in the terminal", character('z', true), H::Terminal, {.kind = K::StopAsJob}},
       {"Ctrl+Z in the window", character('z', true), H::Window, typed(26)},
       {"C in the terminal", character('c'), H::Terminal, {.kind = K::NextLook}},
-      {"C on the page, which shows no look yet", character('c'), H::Page, typed('c')},
+      {"C on the page", character('c'), H::Page, {.kind = K::NextLook}},
       {"Ctrl+\\ in the terminal", character('\\', true), H::Terminal, {.kind = K::Quit}},
       {"Ctrl+\\ on the page", character('\\', true), H::Page, typed('\\')},
       {"F11 on the page",

@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import {
-  announced, announcedOnce, frame, fonts, holdAt, hung, litBox, ready, release, rows,
-  rowsOnceShowing, setHidden, status, until,
+  announced, announcedOnce, canvasBox, frame, fonts, holdAt, hung, litBox, ready, release, rows,
+  rowsOnceShowing, screenshotPixels, setHidden, status, until,
 } from './page_hooks.mjs';
 import { recorderFrame } from './recorder_frames.mjs';
 import { screenRows } from './screen_reader.mjs';
@@ -419,7 +419,49 @@ test('after the end a seek key starts the demo from where it asks, another key f
 });
 
 const notices = page => page.$$eval('#notices li', items => items.map(item => item.textContent));
-const known = '(the page knows t, fps, speaker, volume and mute)';
+const known = '(the page knows t, fps, look, speaker, volume and mute)';
+
+// The mono looks on the page's 2D canvas: ?look=green draws the held title in the phosphor's
+// colour, and C turns to amber, white and sharp again (crt, which needs scan lines, passed by).
+test('?look=green and the C key: the canvas in each phosphor\'s colours, then sharp', async () => {
+  const { page, problems, close } = await openPage(browser.browser, 800, 600);
+  await ready(page, `${server.url}?look=green`);
+  await page.mouse.click(400, 300);
+  await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+  await holdAt(page, 4.5);
+  // The title's red background, well inside the picture.
+  const background = async () => {
+    const box = await canvasBox(page);
+    const { width, rgba } = await screenshotPixels(page);
+    const at = (Math.round(box.y + box.h * 0.8) * width + Math.round(box.x + box.w * 0.2)) * 4;
+    return [rgba[at], rgba[at + 1], rgba[at + 2]];
+  };
+  // A colour that is the phosphor's at some brightness, not black.
+  const ofPhosphor = ([r, g, b], p) => {
+    const top = Math.max(...p), i = p.indexOf(top), t = [r, g, b][i] / top;
+    return t > 0.05 && [r, g, b].every((v, c) => Math.abs(v - t * p[c]) <= 3);
+  };
+  const phosphors = { green: [65, 255, 40], amber: [255, 176, 0], white: [255, 246, 228] };
+  for (const [look, phosphor] of Object.entries(phosphors)) {
+    let shown;
+    const deadline = Date.now() + 10_000;
+    do {
+      if (shown) await animationFrames(page, 1);
+      shown = await background();
+    } while (!ofPhosphor(shown, phosphor) && Date.now() < deadline);
+    assert.ok(ofPhosphor(shown, phosphor), `${look}: the background is ${shown}`);
+    await page.keyboard.press('c');
+  }
+  let shown;
+  const deadline = Date.now() + 10_000;
+  do {
+    if (shown) await animationFrames(page, 1);
+    shown = await background();
+  } while (shown.join() !== '170,0,0' && Date.now() < deadline);
+  assert.deepEqual(shown, [170, 0, 0], 'sharp again: the palette\'s red');
+  assert.deepEqual(problems, []);
+  await close();
+});
 
 test('the address: one line per problem, five at most, each shown as text as it was written', async t => {
   const { page, problems, close } = await openPage(browser.browser);

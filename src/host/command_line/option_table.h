@@ -360,11 +360,12 @@ inline constexpr std::array kOptionTable{
         .id = Option::Look,
         .name = "--look",
         .kind = OptionKind::Choice,
-        .forms = {{{"sharp|crt|green|amber|white", Places(Place::Window) | Place::Terminal |
-                                                       kVideoFiles | Place::Gif | Place::Picture}}},
+        .forms = {{{"sharp|crt|green|amber|white",
+                    kPlaying | kVideoFiles | Place::Gif | Place::Picture}}},
         .field = "look",
         .default_value = "sharp",
         .choices = "sharp|crt|green|amber|white",  // in the order of kLooks
+        .page_name = "look",
         .fill = [](Options& o, const OptionRow& row,
                    const std::string& value) { o.look = kLooks.at(choice_value(row, value)); },
         .elsewhere = option_lines::look_elsewhere,

@@ -153,7 +153,7 @@ inline constexpr std::array kKeyTable{
            .name = HostKey::Name::Character,
            .code = 'c',
            .command = KeyCommand::NextLook,
-           .hosts = KeyHosts(KeyHost::Window) | KeyHost::Terminal},
+           .hosts = kEveryHost},
     // The seek keys; with Ctrl or Alt they are the demo's. The arrows go on while held.
     key_rows::seek("Right", HostKey::Name::Right, 0, SeekKey::Forward, true),
     key_rows::seek("Left", HostKey::Name::Left, 0, SeekKey::Back, true),

@@ -262,6 +262,13 @@ PageSettings read_page_settings(std::string_view query) {
     first[index] = value;
     apply_option(settings, **known, value);
   }
+  // The page draws on a 2D canvas, which shows the mono looks as its colours and no scan lines.
+  if (settings.options.look == Look::Crt) {
+    add_notice(settings,
+               "look=crt draws scan lines, which this page's 2D canvas does not; it "
+               "shows look=green, amber or white, and sharp is used");
+    settings.options.look = Look::Sharp;
+  }
   return settings;
 }
 

@@ -63,6 +63,7 @@ WebPage::WebPage(PageSettings settings)
 }
 
 void WebPage::run() {
+  m_presenter.set_look(m_settings.options.look);
   for (const std::string& line : notice_lines(m_settings)) page::notice(line);
   page::want_sound(!m_settings.options.mute);
   // With ?t= the first run goes to its moment on virtual time as the page loads, and waits
@@ -137,7 +138,7 @@ void WebPage::start_at_key(std::string_view key) {
 
 bool WebPage::key(const HostKey& key) {
   if (m_state == State::Running) {
-    m_session->key(key, KeyHost::Page);
+    if (m_session->key(key, KeyHost::Page).kind == KeyAction::Kind::NextLook) next_look();
     ++m_demo_keys;
   }
   // The browser keeps its own shortcuts (Ctrl+R, F5, F12); the demo's keys go no further.
@@ -148,7 +149,15 @@ bool WebPage::key(const HostKey& key) {
 void WebPage::act(const KeyAction& action) {
   if (m_state != State::Running) return;
   m_session->act(action);
+  if (action.kind == KeyAction::Kind::NextLook) next_look();
   ++m_demo_keys;
+}
+
+void WebPage::next_look() {
+  // The 2D canvas shows sharp and the mono looks: crt is passed by.
+  Look look = kelmori::next_look(m_presenter.look());
+  if (!look_parameters(look).mono && look != Look::Sharp) look = kelmori::next_look(look);
+  m_presenter.set_look(look);
 }
 
 void WebPage::set_hidden(bool hidden) {

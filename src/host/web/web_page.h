@@ -65,6 +65,8 @@ class WebPage {
   const WebPresenter& presenter() const { return m_presenter; }
 
  private:
+  // The `c` key: the next look the page shows.
+  void next_look();
   void wait_for_start();
   // The start screen goes and the sound opens.
   void start_playing();

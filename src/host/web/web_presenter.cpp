@@ -7,14 +7,29 @@
 
 namespace kelmori {
 
-WebPresenter::WebPresenter() {
+namespace {
+
+void hand_palette(Look look) {
+  const std::array<Rgb, 16> colours = look_palette(look);
   std::uint8_t rgb[48];
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    rgb[3 * i] = kPalette[i].r;
-    rgb[3 * i + 1] = kPalette[i].g;
-    rgb[3 * i + 2] = kPalette[i].b;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    rgb[3 * i] = colours[i].r;
+    rgb[3 * i + 1] = colours[i].g;
+    rgb[3 * i + 2] = colours[i].b;
   }
   page::palette(rgb);
+}
+
+}  // namespace
+
+WebPresenter::WebPresenter() {
+  hand_palette(Look::Sharp);
+}
+
+void WebPresenter::set_look(Look look) {
+  if (look_parameters(look).mono || look == Look::Sharp) m_look = look;
+  hand_palette(m_look);
+  if (!m_pixels.empty()) draw();
 }
 
 void WebPresenter::present(const FrameView& picture, bool changed) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/scaling/look.h"
 #include "runtime/frame_view.h"
 
 namespace kelmori {
@@ -14,6 +15,10 @@ class WebPresenter {
  public:
   // Hands the palette to the page.
   WebPresenter();
+  // The colours from now on: the palette, or a mono look's (the 2D canvas draws no scan
+  // lines); the picture on the canvas is drawn again in them.
+  void set_look(Look look);
+  Look look() const { return m_look; }
   // Draws `picture` (with what goes over it) if it changed, or the last one if the canvas
   // changed size.
   void present(const FrameView& picture, bool changed);
@@ -26,6 +31,7 @@ class WebPresenter {
  private:
   void draw();
 
+  Look m_look = Look::Sharp;
   FrameView m_view;
   std::vector<std::uint8_t> m_pixels;  // of the picture last drawn
   int m_canvas_w = 0;
