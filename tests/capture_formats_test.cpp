@@ -26,6 +26,7 @@ extern "C" {
 #include "host/recorders/video/video_recorder.h"
 #include "host/scaling/look.h"
 #include "host/virtual_time/virtual_machine.h"
+#include "media_file.h"
 #include "runtime/palette.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
@@ -104,65 +105,30 @@ Picture picture_of(const AVFrame* frame) {
 
 Decoded decode(const fs::path& path) {
   Decoded result;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
+  testing::MediaReader reader(path);
+  if (!reader.opened()) {
     ADD_FAILURE() << "cannot open " << path;
     return result;
   }
-  avformat_find_stream_info(format, nullptr);
-  const int video_index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const int audio_index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  std::map<int, AVCodecContext*> decoders;
-  for (const int index : {video_index, audio_index}) {
-    if (index < 0) continue;
-    const AVStream* stream = format->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, stream->codecpar);
-    context->pkt_timebase = stream->time_base;
-    EXPECT_EQ(avcodec_open2(context, codec, nullptr), 0);
-    decoders[index] = context;
-  }
-  const AVStream* video = format->streams[video_index];
+  const AVStream* video = reader.video();
   result.video_codec = avcodec_get_name(video->codecpar->codec_id);
-  if (audio_index >= 0) {
-    result.audio_codec = avcodec_get_name(format->streams[audio_index]->codecpar->codec_id);
+  if (reader.sound() != nullptr) {
+    result.audio_codec = avcodec_get_name(reader.sound()->codecpar->codec_id);
   }
   result.width = video->codecpar->width;
   result.height = video->codecpar->height;
   result.pixel_format = static_cast<AVPixelFormat>(video->codecpar->format);
   result.time_base = video->time_base;
   result.frame_rate = video->avg_frame_rate;
-  result.seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
-
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
-  const auto take = [&](int index) {
-    while (avcodec_receive_frame(decoders[index], frame) == 0) {
-      if (index == video_index) {
-        result.pictures[frame->best_effort_timestamp] = picture_of(frame);
-      } else {
-        const auto* samples = reinterpret_cast<const std::int16_t*>(frame->data[0]);
-        result.sound.insert(result.sound.end(), samples, samples + frame->nb_samples);
-      }
-      av_frame_unref(frame);
+  result.seconds = static_cast<double>(reader.format()->duration) / AV_TIME_BASE;
+  reader.decode([&](testing::MediaReader::Stream stream, const AVFrame& frame) {
+    if (stream == testing::MediaReader::Stream::Video) {
+      result.pictures[frame.best_effort_timestamp] = picture_of(&frame);
+    } else {
+      const auto* samples = reinterpret_cast<const std::int16_t*>(frame.data[0]);
+      result.sound.insert(result.sound.end(), samples, samples + frame.nb_samples);
     }
-  };
-  while (av_read_frame(format, packet) == 0) {
-    if (decoders.count(packet->stream_index)) {
-      avcodec_send_packet(decoders[packet->stream_index], packet);
-      take(packet->stream_index);
-    }
-    av_packet_unref(packet);
-  }
-  for (auto& [index, decoder] : decoders) {
-    avcodec_send_packet(decoder, nullptr);
-    take(index);
-    avcodec_free_context(&decoder);
-  }
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avformat_close_input(&format);
+  });
   return result;
 }
 

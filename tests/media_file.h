@@ -2,11 +2,48 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+struct AVFormatContext;
+struct AVStream;
+struct AVFrame;
+
 namespace kelmori::testing {
+
+// Whether the MP4 demuxer follows the edit lists, as most players do, or plays every sample
+// from its stored time, as some do.
+enum class EditLists { Followed, Ignored };
+
+// A file opened by FFmpeg's demuxer, with its video stream and, where it has one, its sound
+// stream, each with its decoder: the one demux-and-decode loop of the tests.
+class MediaReader {
+ public:
+  enum class Stream { Video, Sound };
+
+  explicit MediaReader(const std::filesystem::path& path,
+                       EditLists edit_lists = EditLists::Followed);
+  ~MediaReader();
+  MediaReader(const MediaReader&) = delete;
+  MediaReader& operator=(const MediaReader&) = delete;
+
+  // Whether the file, its video stream and the decoders of its streams opened.
+  bool opened() const;
+  const AVFormatContext* format() const;
+  const AVStream* video() const;
+  const AVStream* sound() const;  // nullptr where the file has none
+
+  // Decodes both streams to their ends, handing each decoded frame to `take` as the decoders
+  // give them.
+  void decode(const std::function<void(Stream, const AVFrame&)>& take);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 // A video file as a player sees it through FFmpeg's demuxers and decoders: where each
 // picture and each sample is presented, in seconds.
@@ -27,10 +64,6 @@ struct MediaFile {
   // if any.
   std::optional<std::size_t> first_sample_reaching(float level, double after) const;
 };
-
-// Whether the MP4 demuxer follows the edit lists, as most players do, or plays every sample
-// from its stored time, as some do.
-enum class EditLists { Followed, Ignored };
 
 // Reads and decodes the whole file. Pictures are not kept, only their times.
 MediaFile read_media_file(const std::filesystem::path& path,

@@ -27,6 +27,7 @@ extern "C" {
 #include "host/recorders/video/video_recorder.h"
 #include "host/scaling/look.h"
 #include "host/virtual_time/virtual_machine.h"
+#include "media_file.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
 
@@ -34,6 +35,7 @@ namespace kelmori {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MediaReader;
 using testing::scratch_path;
 
 constexpr int kFps = 30;
@@ -59,28 +61,6 @@ struct Decoded {
   std::vector<float> sound;
 };
 
-struct FormatClose {
-  void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-struct CodecFree {
-  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
-std::unique_ptr<AVCodecContext, CodecFree> open_decoder(const AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(codec));
-  avcodec_parameters_to_context(context.get(), stream->codecpar);
-  context->pkt_timebase = stream->time_base;
-  EXPECT_EQ(avcodec_open2(context.get(), codec, nullptr), 0);
-  return context;
-}
-
 AVRational seconds_of(const AVStream* stream) {
   return av_mul_q(AVRational{static_cast<int>(stream->duration), 1}, stream->time_base);
 }
@@ -89,21 +69,13 @@ AVRational seconds_of(const AVStream* stream) {
 // range, as the file says) by FFmpeg's scaler.
 Decoded decode(const fs::path& path, const std::set<std::int64_t>& wanted) {
   Decoded result;
-  AVFormatContext* opened = nullptr;
-  if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "cannot open " << path;
+  MediaReader reader(path);
+  if (!reader.opened() || reader.sound() == nullptr) {
+    ADD_FAILURE() << "cannot open " << path << " with a video and a sound stream";
     return result;
   }
-  std::unique_ptr<AVFormatContext, FormatClose> format(opened);
-  avformat_find_stream_info(format.get(), nullptr);
-  const int video_index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const int audio_index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (video_index < 0 || audio_index < 0) {
-    ADD_FAILURE() << "no video or no audio stream";
-    return result;
-  }
-  const AVStream* video_stream = format->streams[video_index];
-  const AVStream* audio_stream = format->streams[audio_index];
+  const AVStream* video_stream = reader.video();
+  const AVStream* audio_stream = reader.sound();
   result.video_codec = avcodec_get_name(video_stream->codecpar->codec_id);
   result.audio_codec = avcodec_get_name(audio_stream->codecpar->codec_id);
   result.width = video_stream->codecpar->width;
@@ -115,51 +87,29 @@ Decoded decode(const fs::path& path, const std::set<std::int64_t>& wanted) {
   result.sample_rate = audio_stream->codecpar->sample_rate;
   result.channels = audio_stream->codecpar->ch_layout.nb_channels;
 
-  auto video = open_decoder(video_stream);
-  auto audio = open_decoder(audio_stream);
   SwsContext* rgb =
       sws_getContext(result.width, result.height, AV_PIX_FMT_YUV420P, result.width, result.height,
                      AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                      nullptr, nullptr, nullptr);
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(rgb, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-
-  const auto take = [&](AVCodecContext* decoder, bool is_video) {
-    while (avcodec_receive_frame(decoder, frame.get()) == 0) {
-      if (is_video) {
-        const std::int64_t number = av_rescale_q(
-            frame->best_effort_timestamp, video_stream->time_base, av_inv_q(result.frame_rate));
-        ++result.frames;
-        if (wanted.count(number)) {
-          std::vector<std::uint8_t>& picture = result.pictures[number];
-          picture.resize(static_cast<std::size_t>(result.width) * result.height * 3);
-          std::uint8_t* planes[1] = {picture.data()};
-          const int strides[1] = {3 * result.width};
-          sws_scale(rgb, frame->data, frame->linesize, 0, result.height, planes, strides);
-        }
-      } else {
-        const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
-        result.sound.insert(result.sound.end(), samples, samples + frame->nb_samples);
+  reader.decode([&](MediaReader::Stream stream, const AVFrame& frame) {
+    if (stream == MediaReader::Stream::Video) {
+      const std::int64_t number = av_rescale_q(frame.best_effort_timestamp, video_stream->time_base,
+                                               av_inv_q(result.frame_rate));
+      ++result.frames;
+      if (wanted.count(number)) {
+        std::vector<std::uint8_t>& picture = result.pictures[number];
+        picture.resize(static_cast<std::size_t>(result.width) * result.height * 3);
+        std::uint8_t* planes[1] = {picture.data()};
+        const int strides[1] = {3 * result.width};
+        sws_scale(rgb, frame.data, frame.linesize, 0, result.height, planes, strides);
       }
-      av_frame_unref(frame.get());
+    } else {
+      const auto* samples = reinterpret_cast<const float*>(frame.data[0]);
+      result.sound.insert(result.sound.end(), samples, samples + frame.nb_samples);
     }
-  };
-  while (av_read_frame(format.get(), packet.get()) == 0) {
-    if (packet->stream_index == video_index) {
-      avcodec_send_packet(video.get(), packet.get());
-      take(video.get(), true);
-    } else if (packet->stream_index == audio_index) {
-      avcodec_send_packet(audio.get(), packet.get());
-      take(audio.get(), false);
-    }
-    av_packet_unref(packet.get());
-  }
-  avcodec_send_packet(video.get(), nullptr);
-  take(video.get(), true);
-  avcodec_send_packet(audio.get(), nullptr);
-  take(audio.get(), false);
+  });
   sws_freeContext(rgb);
   return result;
 }
