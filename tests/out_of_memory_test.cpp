@@ -77,6 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--at", "1", "--size", "3424x2568"},
                     55'000,
                     "not enough memory for a 3424x2568 picture; a smaller --size needs less"},
+        // The capture needs little beyond the encoder's module and FFmpeg's libraries: short of
+        // the room to map them, the module cannot be loaded.
+        OutOfMemory{"avi",
+                    "capture.avi",
+                    {"--to", "1"},
+                    150'000,
+                    "not enough memory for the video module, kelmori-video.so, to load"},
         OutOfMemory{"gif", "video.gif", {"--to", "1", "--size", "3424x2568"}, 230'000, kBigVideo},
         OutOfMemory{"mp4", "video.mp4", {"--to", "1", "--size", "3424x2568"}, 800'000, kBigVideo},
         OutOfMemory{"mkv", "video.mkv", {"--to", "1", "--size", "3424x2568"}, 800'000, kBigVideo},

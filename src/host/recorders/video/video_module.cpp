@@ -2,8 +2,10 @@
 #include "host/recorders/video/video_module.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -19,6 +21,15 @@ namespace fs = std::filesystem;
 constexpr const char* kModuleName = "kelmori-video.so";
 constexpr const char* kFactoryName = "kelmori_create_video_sink_v3";
 
+// The module and FFmpeg's libraries map a few hundred megabytes of address space. The loader
+// says only that a segment could not be mapped; under a limit on the address space that is
+// memory running out, which the recorder says as such.
+bool address_space_ran_out(const std::string& why) {
+  rlimit limit{};
+  return why.find("failed to map segment") != std::string::npos &&
+         getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 VideoModule::Factory load_factory() {
   std::error_code error;
   const fs::path program_folder = fs::read_symlink("/proc/self/exe", error).parent_path();
@@ -31,7 +42,9 @@ VideoModule::Factory load_factory() {
     // error to report, not a reason to try another.
     void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-      throw std::runtime_error("cannot load " + candidate.string() + ": " + dlerror());
+      const std::string why = dlerror();
+      if (address_space_ran_out(why)) throw std::bad_alloc();
+      throw std::runtime_error("cannot load " + candidate.string() + ": " + why);
     }
     void* factory = dlsym(module, kFactoryName);
     if (factory == nullptr) {

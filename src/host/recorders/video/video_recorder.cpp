@@ -135,7 +135,13 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
 
 int record_to_video(const Options& options, const std::string& path, VideoContainer container) {
   // Before anything is written: without the encoder there is nothing to record with.
-  const VideoModule& module = VideoModule::load();
+  const VideoModule& module = []() -> const VideoModule& {
+    try {
+      return VideoModule::load();
+    } catch (const std::bad_alloc&) {
+      throw std::runtime_error(not_enough_memory("video module, kelmori-video.so, to load", {}));
+    }
+  }();
   InterruptGuard interrupts;
   if (container == VideoContainer::MatroskaStream) {
     try {
