@@ -49,6 +49,19 @@ TEST(PageSettings, TheLooksTheCanvasShowsAndCrtSaidOnce) {
                                      "'tv'; the default is used"});
 }
 
+// ?embed, the page's own flag, read as the window's flags are.
+TEST(PageSettings, EmbedIsAFlagOfThePagesOwn) {
+  EXPECT_FALSE(read_page_settings("").embed);
+  EXPECT_TRUE(read_page_settings("embed").embed);
+  EXPECT_TRUE(read_page_settings("t=3&embed=1").embed);
+  EXPECT_FALSE(read_page_settings("embed=off").embed);
+  const PageSettings refused = read_page_settings("embed=maybe");
+  EXPECT_FALSE(refused.embed);
+  EXPECT_EQ(refused.notices,
+            std::vector<std::string>{"embed takes no value or 1 or 0, not "
+                                     "'maybe': the page stands as a page of its own"});
+}
+
 // Every number in the address is decimal digits, with a fraction only for t: what the command
 // line's readers would also take (a sign, blanks, hexadecimal, an exponent) is refused.
 TEST(PageSettings, OneDecimalNumberRuleForEveryParameter) {
@@ -103,12 +116,12 @@ TEST(PageSettings, AtMostFiveLinesThenHowManyMore) {
   EXPECT_EQ(many.options.fps, 30);
   const std::vector<std::string> lines = notice_lines(many);
   ASSERT_EQ(lines.size(), kNoticeLines + 1);
-  EXPECT_EQ(
-      lines[0],
-      "unknown parameter 'p0' ignored (the page knows t, fps, look, speaker, volume and mute)");
-  EXPECT_EQ(
-      lines[4],
-      "unknown parameter 'p4' ignored (the page knows t, fps, look, speaker, volume and mute)");
+  EXPECT_EQ(lines[0],
+            "unknown parameter 'p0' ignored (the page knows t, fps, look, speaker, volume, mute "
+            "and embed)");
+  EXPECT_EQ(lines[4],
+            "unknown parameter 'p4' ignored (the page knows t, fps, look, speaker, volume, mute "
+            "and embed)");
   EXPECT_EQ(lines[5], "and 1496 more");  // 1495 parameters and the moment
   EXPECT_EQ(notice_lines(read_page_settings("a&b&c&d&e")).size(), 5u);
 }
@@ -125,7 +138,8 @@ TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
       "fps=0: fps needs a whole number from 1 to 1000, or max, not '0'; the default is used",
       "volume=loud: volume needs a whole number from 0 to 100, not 'loud'; the default is used",
       "mute takes no value or 1 or 0, not 'maybe': the sound stays on",
-      "unknown parameter 'zoom' ignored (the page knows t, fps, look, speaker, volume and mute)",
+      "unknown parameter 'zoom' ignored (the page knows t, fps, look, speaker, volume, mute and "
+      "embed)",
       "speaker=<b> x: speaker needs small or raw, not '<b> x'; the default is used",
   };
   EXPECT_EQ(bad.notices, expected);
@@ -177,7 +191,7 @@ TEST(PageSettings, NonAsciiShowsAsItself) {
     ASSERT_EQ(settings.notices.size(), 1u) << c.name;
     EXPECT_EQ(settings.notices[0],
               std::string("unknown parameter '") + c.shown +
-                  "' ignored (the page knows t, fps, look, speaker, volume and mute)")
+                  "' ignored (the page knows t, fps, look, speaker, volume, mute and embed)")
         << c.name;
   }
   // 24 characters of two bytes each, then "...".

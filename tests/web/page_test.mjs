@@ -419,7 +419,7 @@ test('after the end a seek key starts the demo from where it asks, another key f
 });
 
 const notices = page => page.$$eval('#notices li', items => items.map(item => item.textContent));
-const known = '(the page knows t, fps, look, speaker, volume and mute)';
+const known = '(the page knows t, fps, look, speaker, volume, mute and embed)';
 
 // The mono looks on the page's 2D canvas: ?look=green draws the held title in the phosphor's
 // colour, and C turns to amber, white and sharp again (crt, which needs scan lines, passed by).

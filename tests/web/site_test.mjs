@@ -61,6 +61,11 @@ function nextBuild(dir, changed) {
   return Object.keys(after).filter(file => after[file] !== before[file]);
 }
 
+// The scripts of `files` that run in the page itself (not in its workers or worklet), each of
+// which the next build marks.
+const pageScripts = files => Object.keys(files).filter(file => file.endsWith('.js') &&
+  !['draw_worker.js', 'picture_drawer.js', 'sound_worklet.js'].includes(file)).sort();
+
 // The page's site files as the page loaded them, each with the version it asked for.
 const loadedVersions = page => page.evaluate(() =>
   performance.getEntriesByType('resource').map(entry => new URL(entry.name))
@@ -265,7 +270,7 @@ test('a new build shows whole on the first visit after it, whatever the host let
     assert.ok(loaded.length >= 6, JSON.stringify(loaded));
     for (const [file, version] of loaded) assert.equal(version, built[file], `${visit} visit: ${file}`);
     const ran = await page.evaluate(() => self.kelmoriBuild || []);
-    assert.deepEqual(ran.sort(), ['controls.js', 'kelmori.js', 'page.js', 'timeline_bar.js'], `${visit} visit`);
+    assert.deepEqual(ran.sort(), pageScripts(built), `${visit} visit`);
     assert.equal(await page.$eval('meta[name="kelmori-files"]', e => e.content),
                  readFileSync(join(dir, 'index.html'), 'utf8').match(/name="kelmori-files" content="([^"]*)"/)[1]);
     await page.keyboard.press('Enter');
@@ -322,7 +327,8 @@ test('two builds at two places on one origin both keep their offline copies', as
   await page.setOfflineMode(true).catch(() => {});
   for (const place of places) {
     await ready(page, `${server.url}${place}/`);
-    assert.equal((await page.evaluate(() => self.kelmoriBuild || [])).length, place === 'kelmori' ? 0 : 4);
+    assert.deepEqual((await page.evaluate(() => self.kelmoriBuild || [])).sort(),
+                     place === 'kelmori' ? [] : pageScripts(builtFiles(join(dir, place))));
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => kelmoriTest.status().pageCopies > 30, hung);
   }

@@ -18,6 +18,7 @@ EM_JS(char*, kelmori_page_query, (), { return Module.page.copyString(String(loca
 EM_JS(void, kelmori_page_notice, (const char* line), { Module.page.notice(UTF8ToString(line)); });
 EM_JS(void, kelmori_page_started, (), { Module.page.started(); });
 EM_JS(void, kelmori_page_want_sound, (int wanted), { Module.page.wantSound(wanted !== 0); });
+EM_JS(void, kelmori_page_embedded, (int on), { Module.page.embedded(on !== 0); });
 EM_JS(void, kelmori_page_ended, (int exit_code), { Module.page.ended(exit_code); });
 EM_JS(void, kelmori_page_view_changed, (const char* part, int paused, const char* message), {
   Module.page.viewChanged(UTF8ToString(part), paused !== 0, UTF8ToString(message));
@@ -81,6 +82,10 @@ void notice(const std::string& line) {
 
 void want_sound(bool wanted) {
   kelmori_page_want_sound(wanted ? 1 : 0);
+}
+
+void embedded(bool on) {
+  kelmori_page_embedded(on ? 1 : 0);
 }
 
 void started() {

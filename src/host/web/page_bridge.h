@@ -26,6 +26,8 @@ std::string query();
 void notice(const std::string& line);
 // Whether the gesture opens Web Audio (not with ?mute).
 void want_sound(bool wanted);
+// Whether the page is laid out for a frame (?embed).
+void embedded(bool on);
 // The program started, on the gesture.
 void started();
 // The program ended: the page offers to play again, saying so after a run-time error.

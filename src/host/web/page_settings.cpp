@@ -15,12 +15,21 @@ namespace {
 constexpr std::size_t kQuoted = 24;
 constexpr char32_t kReplacement = 0xFFFD;
 
-// The options the page takes, by their parameters' names, in the table's order.
+// The page's own parameter, which no option of the window's has: ?embed, the page laid out
+// for a frame (PageSettings::embed).
+constexpr OptionRow kEmbedRow{
+    .kind = OptionKind::Flag,
+    .page_name = "embed",
+    .page_keeps = "the page stands as a page of its own",
+};
+
+// The options the page takes, by their parameters' names, in the table's order, then its own.
 std::vector<const OptionRow*> page_options() {
   std::vector<const OptionRow*> rows;
   for (const OptionRow& row : kOptionTable) {
     if (!row.page_name.empty()) rows.push_back(&row);
   }
+  rows.push_back(&kEmbedRow);
   return rows;
 }
 
@@ -197,6 +206,8 @@ void apply_option(PageSettings& settings, const OptionRow& row, const std::strin
       if (!flag_value(value, on)) {
         add_notice(settings, std::string(row.page_name) + " takes no value or 1 or 0, not '" +
                                  quoted(value) + "': " + std::string(row.page_keeps));
+      } else if (&row == &kEmbedRow) {
+        settings.embed = on;
       } else if (on) {
         row.fill(options, row, value);
       }

@@ -12,16 +12,18 @@ namespace kelmori {
 
 // What the page's address asks for: the options of the table that have a page name
 // (option_table.h), such as `?fps=N` or `?fps=max`, `?mute`, `?volume=N`, `?speaker=small|raw`,
-// each taking what the window's option of the same meaning takes, and `?t=T`, the moment in
-// seconds the demo starts from, as --from. Every number is written in decimal
-// digits, with a decimal point where a fraction is allowed (t only): no sign, blank, exponent
-// or hexadecimal. A parameter given more than once counts the first time.
+// each taking what the window's option of the same meaning takes, `?t=T`, the moment in
+// seconds the demo starts from, as --from, and `?embed`, a flag of the page's own. Every number is
+// written in decimal digits, with a decimal point where a fraction is allowed (t only): no sign,
+// blank, exponent or hexadecimal. A parameter given more than once counts the first time.
 struct PageSettings {
   Options options;
   // One line for each thing in the address the page cannot use, naming it; the default
   // stands for it. Only the first few are kept; `more_notices` counts the rest.
   std::vector<std::string> notices;
   std::size_t more_notices = 0;
+  // `?embed`, the page's own parameter: laid out for a frame on another site's page.
+  bool embed = false;
 };
 
 // The start screen shows at most this many lines about the address, then how many more.

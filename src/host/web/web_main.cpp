@@ -34,6 +34,13 @@ EMSCRIPTEN_KEEPALIVE void kelmori_key(int code) {
   if (g_page) g_page->act({.kind = kelmori::KeyAction::Kind::KeyDown, .code = code});
 }
 
+// The parent window's Pause (in a frame), as the Pause key.
+EMSCRIPTEN_KEEPALIVE void kelmori_pause() {
+  if (g_page) {
+    g_page->act({.kind = kelmori::KeyAction::Kind::Control, .control = kelmori::Control::Pause});
+  }
+}
+
 EMSCRIPTEN_KEEPALIVE void kelmori_break() {
   if (g_page) {
     g_page->act({.kind = kelmori::KeyAction::Kind::Control, .control = kelmori::Control::Break});

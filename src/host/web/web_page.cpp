@@ -66,6 +66,7 @@ void WebPage::run() {
   m_presenter.set_look(m_settings.options.look);
   for (const std::string& line : notice_lines(m_settings)) page::notice(line);
   page::want_sound(!m_settings.options.mute);
+  page::embedded(m_settings.embed);
   // With ?t= the first run goes to its moment on virtual time as the page loads, and waits
   // there for the gesture, which then only hands it over to real time.
   bool ahead = m_settings.options.from.value_or(0) > 0;

@@ -104,6 +104,13 @@ self.KelmoriControls = class {
     this.bar.dataset.mode = mode;
     if (this.placeTimeline) this.placeTimeline(mode, picture, size);
     Object.assign(this.pausedSign.style, { left: `${picture.x}px`, top: `${picture.y}px` });
+    // Where the start and end screens stand: clear of the bar, before it, beside it, above it.
+    const root = document.documentElement;
+    const clear = { top: 0, right: 0, bottom: 0, left: 0 };
+    if (mode === 'beside') clear.right = viewW - (picture.x + picture.w);
+    else clear.bottom = viewH - (mode === 'below' ? picture.y + picture.h : picture.y + picture.h - size);
+    for (const side in clear) root.style.setProperty(`--clear-${side}`, `${Math.max(0, clear[side])}px`);
+    root.dataset.placed = '';
     this.update();
   }
 

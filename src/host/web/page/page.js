@@ -15,6 +15,19 @@
   const fullscreenButton = $('fullscreen');
   const announcer = $('announce');
   const onView = $('on-view');
+
+  // ?embed lays the page out for a frame: the picture, Start and the controls, no long text.
+  // It is read here for the first layout, by the rule the program reads the address with
+  // (which then says how it reads it, page.embedded).
+  const embedWord = new URLSearchParams(location.search).get('embed');
+  const setEmbedded = on => document.documentElement.toggleAttribute('data-embed', on);
+  setEmbedded(embedWord !== null && ['', '1', 'true', 'yes', 'on'].includes(embedWord));
+  // The start screen offers only what the page may do: in a frame without full screen, none.
+  if (!document.fullscreenEnabled) {
+    $('fullscreen-keys').hidden = true;
+    $('touch-buttons').textContent = 'the button by the picture: mute';
+  }
+
   const controls = new KelmoriControls($('controls'), $('paused-sign'), canvas);
   const bar = new KelmoriTimelineBar($('bar-slot'), {
     ready: () => phase !== 'loading' && phase !== 'failed' && Module._kelmori_run_length() > 0,
@@ -59,6 +72,7 @@
   if (touchFirst) {
     $('touch-hints').hidden = false;
     $('keys').hidden = true;
+    how.textContent = 'Tap to start, with sound.';
   }
 
   // A line for the start screen; while the demo plays it shows at the bottom for a while.
@@ -75,8 +89,9 @@
     setPhase('failed');
     start.hidden = false;
     start.style.cursor = 'default';
+    start.classList.add('failed');
     how.textContent = message;
-    for (const id of ['keys', 'touch-hints', 'start-button']) $(id).hidden = true;
+    for (const id of ['keys', 'touch-hints', 'start-button', 'loading']) $(id).hidden = true;
     end.hidden = true;
   }
 
@@ -261,6 +276,8 @@
     if (message && message !== shownMessage) {
       lines.push(message.split(/\s{2,}/).map(part => part.replace(/^\*(.+)\*$/, '$1')).join('. '));
     }
+    if (paused !== shownPaused) parentWindow.tell(paused ? 'pause' : 'play', { t: demoTime() });
+    if (part !== shownPart) parentWindow.tell('part', { t: demoTime(), part });
     shownPart = part;
     shownPaused = paused;
     shownMessage = message;
@@ -391,11 +408,14 @@
     started() {
       setPhase('running');
       start.hidden = true;
+      // The page's heading stays for a screen reader while the start screen is gone.
+      $('title-heard').hidden = false;
       end.hidden = true;
       shownPart = '';
       shownPaused = false;
       shownMessage = '';
       if (audio === false) say($('notices').lastChild.textContent);
+      parentWindow.tell('play', { t: demoTime() });
     },
     ended(exitCode) {
       page.endedAt = Module._kelmori_test_elapsed();
@@ -405,6 +425,12 @@
       end.hidden = false;
       describe('the end: the blank text screen');
       announce(exitCode === 0 ? 'the end' : 'the end, after an error');
+      soundSign(false);
+      parentWindow.tell('ended');
+    },
+    embedded(on) {
+      setEmbedded(on);
+      controls.layout();
     },
     viewChanged,
 
@@ -485,6 +511,65 @@
     },
   };
 
+  // ---- The parent window, in a frame -------------------------------------------------------
+
+  // Where the demo stands, in seconds to the millisecond, for the parent.
+  const demoTime = () => Math.round(Math.max(Module._kelmori_position(), 0) * 1000) / 1000;
+
+  // The parent's Play starts the demo with no gesture in the frame. Where the browser holds the
+  // sound until one, the demo plays silently, with a sign that says so, and the first tap or
+  // key in the frame turns the sound on (and does nothing else).
+  let soundWaits = false;
+  function soundSign(on) {
+    soundWaits = on;
+    $('sound-sign').hidden = !on;
+  }
+  function playFromParent() {
+    if (phase === 'running') {
+      // A key that types nothing ends the pause.
+      if (Module._kelmori_paused() === 1) Module._kelmori_key(-1);
+      return;
+    }
+    if (phase !== 'ready' && phase !== 'ended') return;
+    page.gestureAt = performance.now();
+    page.firstFrameAt = 0;
+    firstFrameAsked = false;
+    openAudio();
+    if (audio && audio.ctx.state !== 'running') soundSign(true); else resumeAudio();
+    Module._kelmori_start();
+  }
+  const soundGesture = event => {
+    if (!soundWaits) return false;
+    soundSign(false);
+    resumeAudio();
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    return true;
+  };
+  window.addEventListener('pointerdown', event => {
+    if (soundWaits && !event.target.closest('button, #controls')) soundGesture(event);
+  }, true);
+  window.addEventListener('touchend', event => {
+    if (soundWaits && !event.target.closest('button, #controls')) soundGesture(event);
+  }, { capture: true, passive: false });
+
+  const parentWindow = new KelmoriParent({
+    play: playFromParent,
+    pause: () => {
+      if (phase === 'running' && Module._kelmori_paused() !== 1) Module._kelmori_pause();
+    },
+    seek: t => {
+      if (phase === 'running') Module._kelmori_seek_to(t, 0);
+    },
+    mute: () => setMuted(true),
+    unmute: () => setMuted(false),
+  });
+  if (parentWindow.framed) {
+    setInterval(() => {
+      if (phase === 'running' && Module._kelmori_paused() !== 1) parentWindow.time(demoTime());
+    }, KelmoriParent.timeMs);
+  }
+
   // ---- Gestures ----------------------------------------------------------------------------
 
   // The gesture that starts the demo, or plays it again.
@@ -497,7 +582,7 @@
     resumeAudio();
     if (phase === 'loading') {
       startWhenReady = true;
-      how.textContent = 'Loading… the demo starts when it is ready.';
+      $('loading').textContent = 'Loading… the demo starts when it is ready.';
       return;
     }
     // After the end a seek key starts the demo from where it asks, as in the window.
@@ -512,6 +597,8 @@
   // Before the program's own key handler (capture on window): the keyboard's way through the
   // buttons, the page's own keys, and the start. Every other key is the demo's.
   window.addEventListener('keydown', event => {
+    // The first key after the parent started the demo without sound turns the sound on.
+    if (!modifiers.has(event.key) && event.key !== 'Tab' && soundGesture(event)) return;
     // A modifier alone (Shift of Shift+Tab, Ctrl, Alt) is no key of the demo's: it neither
     // ends a pause nor takes the keyboard back to the picture.
     if (modifiers.has(event.key)) {
@@ -539,7 +626,7 @@
       event.stopImmediatePropagation();
       return;
     }
-    if (event.key === 'F11') {
+    if (event.key === 'F11' && document.fullscreenEnabled) {
       event.preventDefault();
       event.stopImmediatePropagation();
       if (!event.repeat) toggleFullscreen();
@@ -568,7 +655,9 @@
   $('again').addEventListener('click', gesture);
   fullscreenButton.addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
   muteButton.addEventListener('click', event => { event.stopPropagation(); setMuted(!muted); });
-  document.addEventListener('dblclick', () => { if (phase === 'running') toggleFullscreen(); });
+  document.addEventListener('dblclick', () => {
+    if (phase === 'running' && document.fullscreenEnabled) toggleFullscreen();
+  });
   canvas.addEventListener('click', event => { if (phase === 'ended') gesture(event); });
 
   // Touch: a tap is a key (space), a long press the break. The start waits for the touch's
@@ -627,8 +716,8 @@
     },
     onRuntimeInitialized() {
       setPhase('ready');
-      how.textContent = touchFirst ? 'Tap to start, with sound.'
-                                   : 'Click, tap or press a key to start, with sound.';
+      $('loading').classList.add('done');
+      parentWindow.tell('ready');
       if (startWhenReady) setTimeout(() => Module._kelmori_start(), 0);
       keepForOffline();
     },

@@ -42,6 +42,10 @@ self.KelmoriTimelineBar = class {
     this.hoverName = make('span', 'bar-hover', slider);
     this.hoverName.hidden = true;
     this.total = make('span', 'bar-time', slot);
+    // Until the program is ready the bar keeps the room its times will take, unseen, so that
+    // nothing in it moves when they come.
+    this.now.textContent = this.total.textContent = KelmoriTimelineBar.clock(0);
+    slot.classList.add('waiting');
 
     slider.addEventListener('pointerdown', event => this.press(event));
     slider.addEventListener('pointermove', event => this.move(event));
@@ -77,6 +81,7 @@ self.KelmoriTimelineBar = class {
     this.slider.setAttribute('aria-valuemax', String(Math.floor(this.length)));
     // The length to the nearest second, as the position line has it.
     this.total.textContent = KelmoriTimelineBar.clock(Math.round(this.length));
+    this.slot.classList.remove('waiting');
     this.marks.replaceChildren();
     this.starts.forEach((at, part) => {
       if (at >= this.length) return;  // a part the run does not reach
