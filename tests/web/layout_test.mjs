@@ -50,11 +50,21 @@ function watchPlaces() {
   requestAnimationFrame(look);
 }
 
-for (const [width, height] of viewports) {
-  test(`${width}x${height}: nothing moves as the page loads, the start screen clear of the controls`, async () => {
+// Each viewport, then a phone's touch screen (Chromium: BiDi has none to emulate), and a run
+// that starts at a moment (?t=47), whose picture the program places as the page loads.
+const loads = [...viewports.map(([width, height]) => ({ width, height, query: '' })),
+               { width: 390, height: 844, query: '', phone: true },
+               { width: 1280, height: 800, query: '?t=47' }];
+for (const { width, height, query, phone } of loads) {
+  test(`${width}x${height}${phone ? ', a phone' : ''}${query}: nothing moves as the page loads, the start screen clear of the controls`, async t => {
+    if (phone && !chromium) {
+      t.skip('Firefox over WebDriver BiDi has no touch screen to emulate');
+      return;
+    }
     const { page, problems, close } = await openPage(browser.browser, width, height);
+    if (phone) await page.setViewport({ width, height, hasTouch: true, isMobile: true });
     await page.evaluateOnNewDocument(watchPlaces);
-    await ready(page, server.url);
+    await ready(page, server.url + query);
     const { shifted, moved } = await page.evaluate(() => ({ shifted, moved }));
     assert.deepEqual(moved, []);
     if (chromium) assert.equal(shifted, 0);
