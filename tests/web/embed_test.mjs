@@ -87,6 +87,16 @@ test('in a cross-site frame: the parent plays, pauses, seeks and mutes it, and h
     assert.equal((await status()).demoKeys, 0);
   }
 
+  // From here each time event's moment as the frame sends it (its delivery to the parent may
+  // be late on a busy machine, and bunch).
+  await frame.evaluate(() => {
+    window.timesSent = [];
+    const tell = KelmoriParent.prototype.tell;
+    KelmoriParent.prototype.tell = function (name, fields) {
+      if (name === 'time') timesSent.push(performance.now());
+      return tell.call(this, name, fields);
+    };
+  });
   // A message of the frame's own is none of the parent's: the demo plays on.
   const timesBefore = (await events(page, 'time')).length;
   await frame.evaluate(() => postMessage({ kelmori: 'pause' }, '*'));
@@ -115,8 +125,9 @@ test('in a cross-site frame: the parent plays, pauses, seeks and mutes it, and h
   await untilEvent(page, 'ended');
   const times = await events(page, 'time');
   assert.ok(times.length >= 4, JSON.stringify(times));
-  const spans = times.slice(4).map((time, i) => time.at - times[i].at);
-  assert.ok(spans.every(span => span >= 900), `five time events within a second: ${spans}`);
+  const sent = await frame.evaluate(() => timesSent);
+  const gaps = sent.slice(1).map((at, i) => at - sent[i]);
+  assert.ok(gaps.length >= 3 && gaps.every(gap => gap >= 249), `time events closer than 250 ms: ${gaps}`);
   assert.deepEqual(problems, []);
   await close();
 });
