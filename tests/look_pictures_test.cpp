@@ -253,6 +253,73 @@ TEST(LookPictures, EveryOutputOfALookIsTheSamePicture) {
   }
 }
 
+// crt's video planes are exactly its RGB picture in the recorder's integer BT.709: Y' of each
+// pixel, Cb and Cr of each 2x2 block's mean. The planes are drawn run by run of equal colour,
+// so the cases are pages with long runs, with a colour change at every pixel, and sizes whose
+// rows blend two native rows or whose width is no multiple of the mask's three columns.
+TEST(LookPictures, CrtVideoPlanesAreItsRgbPictureInIntegerBt709) {
+  Page noise{320, 200, std::vector<std::uint8_t>(320 * 200)};
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < noise.indices.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    // Runs of 1 to 8 pixels, and the odd single pixel.
+    noise.indices[i] = i > 0 && (state >> 28) > 4 ? noise.indices[i - 1] : state >> 20 & 15;
+  }
+  const struct {
+    Page page;
+    int width, height;
+  } cases[] = {
+      {read_page("title-4.5s"), 1440, 1080}, {read_page("title-4.5s"), 1000, 750},
+      {read_page("title-4.5s"), 2880, 2160}, {read_page("closing-65s"), 1440, 1080},
+      {read_page("closing-65s"), 1282, 962}, {noise, 1440, 1080},
+      {noise, 1126, 844},                    {noise, 640, 400},
+  };
+  for (const auto& c : cases) {
+    ASSERT_GT(c.page.width, 0);
+    const int w = c.width, h = c.height;
+    SCOPED_TRACE(std::to_string(c.page.width) + " to " + std::to_string(w) + "x" +
+                 std::to_string(h));
+    LookScaler scaler(Look::Crt, c.page.width, c.page.height, w, h);
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(w) * h);
+    scaler.draw_rgb(c.page.indices.data(), rgb.data(), 3 * w);
+    // Strides wider than the rows, their ends marked: the planes must not spill into them.
+    const int pad = 40;
+    std::vector<std::uint8_t> y((w + pad) * h, 7), cb((w / 2 + pad) * h / 2, 7),
+        cr((w / 2 + pad) * h / 2, 7);
+    std::uint8_t* const planes[3] = {y.data(), cb.data(), cr.data()};
+    const std::ptrdiff_t strides[3] = {w + pad, w / 2 + pad, w / 2 + pad};
+    scaler.draw_yuv420(c.page.indices.data(), planes, strides);
+    const auto at = [&](int i, int j) { return &rgb[3 * (static_cast<std::size_t>(j) * w + i)]; };
+    int luma_off = 0, chroma_off = 0, spilt = 0;
+    for (int j = 0; j < h; ++j) {
+      for (int i = 0; i < w; ++i) {
+        const std::uint8_t* p = at(i, j);
+        luma_off += y[j * strides[0] + i] != 16 + ((47 * p[0] + 157 * p[1] + 16 * p[2] + 128) >> 8);
+      }
+      for (int i = w; i < w + pad; ++i) spilt += y[j * strides[0] + i] != 7;
+    }
+    for (int j = 0; j < h / 2; ++j) {
+      for (int i = 0; i < w / 2; ++i) {
+        int m[3];
+        for (int k = 0; k < 3; ++k) {
+          m[k] = (at(2 * i, 2 * j)[k] + at(2 * i + 1, 2 * j)[k] + at(2 * i, 2 * j + 1)[k] +
+                  at(2 * i + 1, 2 * j + 1)[k] + 2) >>
+                 2;
+        }
+        const int want_cb = 128 + ((-26 * m[0] - 87 * m[1] + 113 * m[2] + 128) >> 8);
+        const int want_cr = 128 + ((112 * m[0] - 102 * m[1] - 10 * m[2] + 128) >> 8);
+        chroma_off += cb[j * strides[1] + i] != want_cb || cr[j * strides[2] + i] != want_cr;
+      }
+      for (int i = w / 2; i < w / 2 + pad; ++i) {
+        spilt += cb[j * strides[1] + i] != 7 || cr[j * strides[2] + i] != 7;
+      }
+    }
+    EXPECT_EQ(luma_off, 0);
+    EXPECT_EQ(chroma_off, 0);
+    EXPECT_EQ(spilt, 0);
+  }
+}
+
 // Where a host draws once a refresh, a mono look's phosphor fades out over a few refreshes
 // after the beam leaves it: a white page, then black ones, glow at the persistence's share of
 // the last refresh, then not at all; crt and a draw without the afterglow show what they draw.
