@@ -254,9 +254,10 @@ TEST(LookPictures, EveryOutputOfALookIsTheSamePicture) {
 }
 
 // crt's video planes are exactly its RGB picture in the recorder's integer BT.709: Y' of each
-// pixel, Cb and Cr of each 2x2 block's mean. The planes are drawn run by run of equal colour,
-// so the cases are pages with long runs, with a colour change at every pixel, and sizes whose
-// rows blend two native rows or whose width is no multiple of the mask's three columns.
+// pixel, Cb and Cr of each 2x2 block's mean. A pair of rows made of the same native rows and
+// scan-line gains as an earlier pair is copied from it, so the cases are pages with flat
+// stretches (equal native rows) and one with a colour change at nearly every pixel and row, at
+// sizes whose rows blend two native rows or whose width is no multiple of the mask's columns.
 TEST(LookPictures, CrtVideoPlanesAreItsRgbPictureInIntegerBt709) {
   Page noise{320, 200, std::vector<std::uint8_t>(320 * 200)};
   std::uint32_t state = 12345;
@@ -269,10 +270,14 @@ TEST(LookPictures, CrtVideoPlanesAreItsRgbPictureInIntegerBt709) {
     Page page;
     int width, height;
   } cases[] = {
-      {read_page("title-4.5s"), 1440, 1080}, {read_page("title-4.5s"), 1000, 750},
-      {read_page("title-4.5s"), 2880, 2160}, {read_page("closing-65s"), 1440, 1080},
-      {read_page("closing-65s"), 1282, 962}, {noise, 1440, 1080},
-      {noise, 1126, 844},                    {noise, 640, 400},
+      {read_page("title-4.5s"), 1440, 1080},
+      {read_page("title-4.5s"), 1000, 750},
+      {read_page("title-4.5s"), 2880, 2160},
+      {read_page("closing-65s"), 1440, 1080},
+      {read_page("closing-65s"), 1282, 962},
+      {noise, 1440, 1080},
+      {noise, 1126, 844},
+      {noise, 640, 400},
   };
   for (const auto& c : cases) {
     ASSERT_GT(c.page.width, 0);

@@ -147,6 +147,13 @@ KELMORI_ROW_LOOP void pack_gained(const std::uint8_t* const rows[3],
 
 }  // namespace
 
+// One output row of crt's: each channel's values before their gains, and the row's gains.
+struct LookScaler::CrtRow {
+  const std::uint8_t* v[3] = {};
+  const std::uint16_t* const* gains = nullptr;
+  std::array<std::vector<std::uint8_t>, 3> blend;  // two native rows blended
+};
+
 const std::uint16_t* const* LookScaler::gains_for(std::uint16_t row_gain) {
   std::unique_ptr<Gains>& found = m_gains[row_gain];
   if (!found) {
@@ -177,27 +184,93 @@ LookScaler::LookScaler(Look look, int source_width, int source_height, int width
   const std::size_t w = static_cast<std::size_t>(width);
   m_wide.resize(static_cast<std::size_t>(m_channels) * source_height * w);
   m_same_as_next.resize(static_cast<std::size_t>(source_height));
-  m_row.resize(static_cast<std::size_t>(source_width));
-  m_scaled.resize(w);
+  m_scaled.resize(3 * w);
   for (auto& blend : m_blend) blend.resize(w);
   for (int c = 0; c < 3; ++c) {
     m_out[c].resize(w);
   }
+  m_crt_pairs = !m_tables.mono && !m_tables.plain;
+  for (const AxisTaps& cell : m_sharp.row_taps()) m_crt_pairs = m_crt_pairs && cell.count <= 2;
+  if (m_crt_pairs) m_run_start.resize(static_cast<std::size_t>(source_height));
 }
 
-void LookScaler::widen(const std::uint8_t* source, int channel, std::uint8_t* wide) {
-  const ChannelTable& values = m_values[channel];
-  for (std::size_t i = 0; i < m_row.size(); ++i) m_row[i] = values[source[i] & 15];
+void LookScaler::set_crt_row(int y, CrtRow& row) {
+  const std::size_t w = static_cast<std::size_t>(m_tables.width);
+  const std::size_t plane = static_cast<std::size_t>(m_tables.source_height) * w;
+  const AxisTaps& cell = m_sharp.row_taps()[y];
+  row.gains = gains_for(m_tables.row_gain[y]);
+  for (int c = 0; c < 3; ++c) row.v[c] = m_wide.data() + c * plane + cell.first * w;
+  if (cell.count < 2 || m_same_as_next[cell.first]) return;
+  for (int c = 0; c < 3; ++c) {
+    row.blend[c].resize(w);
+    blend_two(row.v[c], row.v[c] + w, cell.weight[0], cell.weight[1], row.blend[c].data(), w);
+    row.v[c] = row.blend[c].data();
+  }
+}
+
+std::array<int, 4> LookScaler::crt_row_key(int y) const {
+  const AxisTaps& cell = m_sharp.row_taps()[y];
+  const int gain = m_tables.row_gain[y];
+  if (cell.count < 2 || m_same_as_next[cell.first]) {
+    return {m_run_start[cell.first], m_run_start[cell.first], 256, gain};
+  }
+  return {m_run_start[cell.first], m_run_start[cell.first + 1], cell.weight[0], gain};
+}
+
+// A pair of output rows is the same as an earlier pair wherever both take the same native
+// rows (or equal ones: a flat background, or blank rows between lines of text) with the same
+// weights and scan-line gains; the scan lines repeat every few rows, so such a pair is copied
+// rather than worked out again.
+void LookScaler::draw_crt_yuv420(const std::uint8_t* indices, std::uint8_t* const plane[3],
+                                 const std::ptrdiff_t stride[3]) {
+  const std::size_t w = static_cast<std::size_t>(m_tables.width);
+  const std::size_t half = w / 2;
+  widen_rows(indices);
+  for (int r = 0; r < m_tables.source_height; ++r) {
+    m_run_start[r] = r > 0 && m_same_as_next[r - 1] ? m_run_start[r - 1] : r;
+  }
+  std::array<std::vector<std::uint8_t>, 3> upper;  // the even row's channels, for the chroma
+  for (auto& channel : upper) channel.resize(w);
+  std::map<std::array<int, 8>, int> drawn;  // each pair's rows to its first output row
+  CrtRow row;
+  for (int y = 0; y < m_tables.height; y += 2) {
+    const bool pair = y + 1 < m_tables.height;
+    if (pair) {
+      const std::array<int, 4> even = crt_row_key(y), odd = crt_row_key(y + 1);
+      const auto [found, first] = drawn.try_emplace(
+          {even[0], even[1], even[2], even[3], odd[0], odd[1], odd[2], odd[3]}, y);
+      if (!first) {
+        const int from = found->second;
+        std::memcpy(plane[0] + y * stride[0], plane[0] + from * stride[0], w);
+        std::memcpy(plane[0] + (y + 1) * stride[0], plane[0] + (from + 1) * stride[0], w);
+        std::memcpy(plane[1] + y / 2 * stride[1], plane[1] + from / 2 * stride[1], half);
+        std::memcpy(plane[2] + y / 2 * stride[2], plane[2] + from / 2 * stride[2], half);
+        continue;
+      }
+    }
+    set_crt_row(y, row);
+    gained_luma_row(row.v, row.gains, upper[0].data(), upper[1].data(), upper[2].data(),
+                    plane[0] + y * stride[0], w);
+    if (!pair) break;
+    set_crt_row(y + 1, row);
+    gained_luma_row(row.v, row.gains, m_out[0].data(), m_out[1].data(), m_out[2].data(),
+                    plane[0] + (y + 1) * stride[0], w);
+    chroma_row(upper[0].data(), upper[1].data(), upper[2].data(), m_out[0].data(), m_out[1].data(),
+               m_out[2].data(), plane[1] + y / 2 * stride[1], plane[2] + y / 2 * stride[2], half);
+  }
+}
+
+void LookScaler::widen(const std::uint8_t* source, std::uint8_t* const wide[3]) {
   const int b = m_tables.blur;
   if (b == 0) {
-    m_sharp.scale_row(m_row.data(), wide);
+    m_sharp.scale_index_row(source, m_values.data(), m_channels, wide);
     return;
   }
-  m_sharp.scale_row(m_row.data(), m_scaled.data());
+  const std::size_t n = static_cast<std::size_t>(m_tables.width);
+  std::uint8_t* const scaled[3] = {m_scaled.data(), m_scaled.data() + n, m_scaled.data() + 2 * n};
+  m_sharp.scale_index_row(source, m_values.data(), m_channels, scaled);
   // The beam's spot: each column takes `b` / 256 of each neighbour, the picture's edge
   // repeated beyond it.
-  const std::uint8_t* s = m_scaled.data();
-  const int n = m_tables.width;
   const auto centre = static_cast<std::uint16_t>(256 - 2 * b);
   const auto side = static_cast<std::uint16_t>(b);
   // 16-bit sums: side * 510 + centre * 255 + 128 is at most 256 * 255 + 128.
@@ -205,28 +278,37 @@ void LookScaler::widen(const std::uint8_t* source, int channel, std::uint8_t* wi
     return static_cast<std::uint8_t>(
         static_cast<std::uint16_t>(side * (left + right) + centre * middle + 128) >> 8);
   };
-  wide[0] = blurred(s[0], s[0], s[std::min(1, n - 1)]);
-  blur_inner(s, side, centre, wide, n);
-  if (n > 1) wide[n - 1] = blurred(s[n - 2], s[n - 1], s[n - 1]);
+  for (int c = 0; c < m_channels; ++c) {
+    const std::uint8_t* s = scaled[c];
+    std::uint8_t* out = wide[c];
+    out[0] = blurred(s[0], s[0], s[std::min<std::size_t>(1, n - 1)]);
+    blur_inner(s, side, centre, out, static_cast<int>(n));
+    if (n > 1) out[n - 1] = blurred(s[n - 2], s[n - 1], s[n - 1]);
+  }
 }
 
-template <bool kGained, typename Row>
-void LookScaler::draw(const std::uint8_t* indices, Row&& row) {
+void LookScaler::widen_rows(const std::uint8_t* indices) {
   const int sw = m_tables.source_width, sh = m_tables.source_height;
   const std::size_t w = static_cast<std::size_t>(m_tables.width);
   const std::size_t plane = static_cast<std::size_t>(sh) * w;
   for (int r = 0; r < sh; ++r) {
     const std::uint8_t* source = indices + static_cast<std::size_t>(r) * sw;
     m_same_as_next[r] = r + 1 < sh && std::memcmp(source, source + sw, sw) == 0;
-    for (int c = 0; c < m_channels; ++c) {
-      std::uint8_t* wide = m_wide.data() + c * plane + r * w;
-      if (r > 0 && m_same_as_next[r - 1]) {
-        std::memcpy(wide, wide - w, w);
-      } else {
-        widen(source, c, wide);
-      }
+    std::uint8_t* wide[3] = {};
+    for (int c = 0; c < m_channels; ++c) wide[c] = m_wide.data() + c * plane + r * w;
+    if (r > 0 && m_same_as_next[r - 1]) {
+      for (int c = 0; c < m_channels; ++c) std::memcpy(wide[c], wide[c] - w, w);
+    } else {
+      widen(source, wide);
     }
   }
+}
+
+template <bool kGained, typename Row>
+void LookScaler::draw(const std::uint8_t* indices, Row&& row) {
+  const std::size_t w = static_cast<std::size_t>(m_tables.width);
+  const std::size_t plane = static_cast<std::size_t>(m_tables.source_height) * w;
+  widen_rows(indices);
   const std::vector<AxisTaps>& taps = m_sharp.row_taps();
   for (int y = 0; y < m_tables.height; ++y) {
     const AxisTaps& cell = taps[y];
@@ -330,6 +412,10 @@ bool LookScaler::draw_packed(const std::uint8_t* indices, std::uint32_t* out, st
 
 void LookScaler::draw_yuv420(const std::uint8_t* indices, std::uint8_t* const plane[3],
                              const std::ptrdiff_t stride[3]) {
+  if (m_crt_pairs) {
+    draw_crt_yuv420(indices, plane, stride);
+    return;
+  }
   const std::size_t w = static_cast<std::size_t>(m_tables.width);
   const std::size_t half = w / 2;
   // The even row's channels, kept for the chroma of the pair.

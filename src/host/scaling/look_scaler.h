@@ -49,16 +49,29 @@ class LookScaler {
   // m_gains_now point at each channel's row before its gains and at the gains.
   template <bool kGained, typename Row>
   void draw(const std::uint8_t* indices, Row&& row);
-  void widen(const std::uint8_t* source, int channel, std::uint8_t* wide);
+  // Scales and blurs every native row into m_wide (a run of equal rows once).
+  void widen_rows(const std::uint8_t* indices);
+  // One native row in each channel (`wide` for each).
+  void widen(const std::uint8_t* source, std::uint8_t* const wide[3]);
+  // crt's planes (see draw_crt_yuv420): an output row's values and gains, and what they are
+  // made of: the first native row of each, its weight and the scan line's gain.
+  struct CrtRow;
+  void set_crt_row(int y, CrtRow& row);
+  std::array<int, 4> crt_row_key(int y) const;
+  void draw_crt_yuv420(const std::uint8_t* indices, std::uint8_t* const plane[3],
+                       const std::ptrdiff_t stride[3]);
 
   LookTables m_tables;
   SharpScaler m_sharp;
   int m_channels;  // 3, or 1 for a mono look's intensity
   std::array<ChannelTable, 3> m_values{};
-  std::vector<std::uint8_t> m_wide;    // each native row scaled and blurred, by channel
-  std::vector<bool> m_same_as_next;    // native row r equals row r + 1
-  std::vector<std::uint8_t> m_row;     // one native row's channel values
-  std::vector<std::uint8_t> m_scaled;  // one row scaled across, before the blur
+  std::vector<std::uint8_t> m_wide;  // each native row scaled and blurred, by channel
+  std::vector<bool> m_same_as_next;  // native row r equals row r + 1
+  // crt's planes are drawn a pair of rows at a time (every output row takes at most two
+  // native rows), equal pairs copied: the first row of each native row's run of equal rows.
+  bool m_crt_pairs = false;
+  std::vector<int> m_run_start;
+  std::vector<std::uint8_t> m_scaled;  // one row scaled across, before the blur, by channel
   std::array<std::vector<std::uint8_t>, 3> m_blend;  // an output row before its gains, by channel
   std::array<std::vector<std::uint8_t>, 3> m_out;    // one output row, by channel
   const std::uint8_t* m_rows[3] = {};

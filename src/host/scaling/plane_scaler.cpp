@@ -111,6 +111,41 @@ void SharpScaler::scale_row(const std::uint8_t* values, std::uint8_t* out) const
   }
 }
 
+void SharpScaler::scale_index_row(const std::uint8_t* indices,
+                                  const std::array<std::uint8_t, 16>* channels, int count,
+                                  std::uint8_t* const* out) {
+  if (!m_enlarging_across) {
+    for (int c = 0; c < count; ++c) {
+      for (int i = 0; i < m_source_width; ++i) m_values[i] = channels[c][indices[i] & 15];
+      scale_row(m_values.data(), out[c]);
+    }
+    return;
+  }
+  // As scale_row, by runs of equal indices: where two indices have the same value in a
+  // channel, the column between them blends a value with itself, which gives the value.
+  for (int i = 0; i < m_source_width;) {
+    const int index = indices[i] & 15;
+    int next = i + 1;
+    while (next < m_source_width && (indices[next] & 15) == index) ++next;
+    const int begin = m_column_starts[i];
+    int end = m_column_starts[next];
+    const bool blends = end > begin && m_columns[end - 1].count == 2;
+    if (blends) --end;
+    for (int c = 0; c < count; ++c) {
+      const std::uint8_t value = channels[c][index];
+      if (blends) {
+        const AxisTaps& cell = m_columns[end];
+        out[c][end] = static_cast<std::uint8_t>(
+            (value * unsigned{cell.weight[0]} +
+             channels[c][indices[next] & 15] * unsigned{cell.weight[1]} + 128) >>
+            8);
+      }
+      std::memset(out[c] + begin, value, static_cast<std::size_t>(end - begin));
+    }
+    i = next;
+  }
+}
+
 void SharpScaler::scale(const std::uint8_t* indices, const std::array<std::uint8_t, 16>& channel,
                         std::uint8_t* out, std::ptrdiff_t stride) {
   const std::size_t width = static_cast<std::size_t>(m_output_width);

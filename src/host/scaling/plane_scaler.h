@@ -44,6 +44,10 @@ class SharpScaler {
 
   // One source row, as channel values, to a row of the output's width.
   void scale_row(const std::uint8_t* values, std::uint8_t* out) const;
+  // One source row of colour indices in `count` channels at once, channel c's values in
+  // channels[c] and its row to out[c]: the bytes of scale_row for each, the runs found once.
+  void scale_index_row(const std::uint8_t* indices, const std::array<std::uint8_t, 16>* channels,
+                       int count, std::uint8_t* const* out);
   // The source rows each output row takes, and their weights.
   const std::vector<AxisTaps>& row_taps() const { return m_rows; }
 
