@@ -97,6 +97,11 @@ for (const engine of engines) {
 
   async function startedPage(size, query = '') {
     const opened = await openPage(browser.browser, size, size * 3 / 4);
+    // Before the page's own handlers, which keep a lone modifier from going any further.
+    await opened.page.evaluateOnNewDocument(() => {
+      window.keyWaits = null;
+      addEventListener('keydown', event => keyWaits?.push(performance.now() - event.timeStamp), true);
+    });
     await opened.page.goto(server.url + query);
     await opened.page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', waitLong);
     await opened.page.mouse.click(size / 2, size * 3 / 8);
@@ -209,10 +214,7 @@ for (const engine of engines) {
   const maxFrom = (await max.page.evaluate(() => kelmoriTest.status())).pageCopies;
   const unpaced = await busyWhile(max.page, async () => {
     const until = Date.now() + 5000;
-    await max.page.evaluate(() => {
-      window.keyWaits = [];
-      addEventListener('keydown', event => keyWaits.push(performance.now() - event.timeStamp), true);
-    });
+    await max.page.evaluate(() => { window.keyWaits = []; });
     while (Date.now() < until) {
       await max.page.keyboard.press('Shift');
       await max.page.evaluate(() => new Promise(resolve => requestAnimationFrame(resolve)));
@@ -224,8 +226,7 @@ for (const engine of engines) {
 
   // The tune (where the engine has sound): the main thread's busy time while it plays (the
   // samples made and the preview handed to the worklet at every frame), the longest long task
-  // it rides through (tasks of growing length during one run, one held sample of the
-  // worklet's stream counting as not ridden through: where the music queue is shortest, and
+  // it rides through, heard whole at the destination (where the music queue is shortest, and
   // anywhere else), and runs of it heard whole at the
   // destination while every core of the machine is busy.
   let tune = null;
@@ -258,44 +259,44 @@ for (const engine of engines) {
     };
     const busy = await busyInTune('');
     const quiet = await busyInTune('&mute');
-    // A task of `ms` at `at` s of the demo's clock (a function of the tune's first sound): the
-    // time the worklet held the stream for it, in ms.
-    const heldFor = async (page, ms, at) => {
+    // A task of `ms` at `at` s of the demo's clock (a function of the tune's first sound):
+    // whether the tune was then heard whole at the destination.
+    const wholeAfter = async (page, ms, at) => {
       await page.waitForFunction(() => kelmoriTest.status().firstSoundAt >= 0, waitLong);
-      const { firstSoundAt, soundHeld } = await page.evaluate(() => kelmoriTest.status());
-      await stall(page, ms, at(firstSoundAt));
-      await page.evaluate(() => new Promise(resolve => {
-        let n = 20;
-        const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
-        requestAnimationFrame(step);
-      }));
-      const after = await page.evaluate(() => kelmoriTest.status());
-      return ((after.soundHeld - soundHeld) * 1000) / after.audioRate;
+      await stall(page, ms, at((await page.evaluate(() => kelmoriTest.status())).firstSoundAt));
+      await past(page, 67.5);
+      await keepTapping(page, false);
+      try {
+        assertWholeTune(await tapped(page), `a task of ${ms} ms`);
+        return true;
+      } catch {
+        return false;
+      }
     };
-    // Growing tasks, until one is held: `each` gives the page for the next.
-    const ladder = async (lengths, each, at) => {
+    // Growing tasks, until one is not ridden through, each at each of `offsets` s into the
+    // tune, in a run of its own: the longest ridden through everywhere.
+    let opened = null;
+    const ladder = async (lengths, offsets) => {
       const said = [];
       let longest = 0;
       for (const ms of lengths) {
-        const page = await each();
-        const held = await heldFor(page, ms, at);
-        said.push(`${ms} ms ${held === 0 ? 'ridden through' : `held ${held.toFixed(0)} ms`}`);
-        if (held > 0) break;
+        let whole = true;
+        for (const offset of offsets) {
+          await opened?.close();
+          opened = await tunePage();
+          whole = (await wholeAfter(opened.page, ms, tune => tune + offset)) && whole;
+        }
+        said.push(`${ms} ms ${whole ? 'whole' : 'not'}`);
+        if (!whole) break;
         longest = ms;
       }
       return { said, longest };
     };
-    // A run for each task: where the queue is shortest (the first phrase's play returns with
-    // its last note still queued, 4.56 s after its first note, and the second is queued after
-    // the task), and where it holds seconds of the tune (2 s into it).
-    let opened = null;
-    const freshPage = async () => {
-      await opened?.close();
-      opened = await tunePage();
-      return opened.page;
-    };
-    const seam = await ladder([250, 300, 325, 350, 375], freshPage, tune => tune + 4.5);
-    const elsewhere = await ladder([300, 400, 450, 475, 500, 550], freshPage, tune => tune + 2);
+    // Where the queue is shortest: the first phrase's play returns 4.556 s after its first
+    // note, with only its last note, 307 ms, still queued; the second is queued only after
+    // the task. And where the queue holds seconds of the tune, 2 s into it.
+    const seam = await ladder([250, 275, 300, 325, 350], [4.5, 4.54]);
+    const elsewhere = await ladder([300, 400, 450, 475, 500, 550], [2]);
     await opened?.close();
     const loadRuns = 3;
     let whole = 0;
@@ -347,7 +348,7 @@ for (const engine of engines) {
   if (tune) {
     const share = tune.busy.cpu - tune.quiet.cpu;
     say(`| main thread busy for the sound while the tune plays (the samples and the preview handed to the worklet): ${tune.busy.cpu.toFixed(1)} % over ${tune.busy.wall.toFixed(1)} s, against ${tune.quiet.cpu.toFixed(1)} % with ?mute${tasks(tune.busy.tasks)} | ${share.toFixed(1)} points | ${met(share <= 2, '≤ 2 points')} |`);
-    say(`| the longest long task on the main thread the tune rides through, nothing held, where the music queue is shortest (${tune.seam.said.join(', ')}); anywhere else ${tune.elsewhere.longest} ms (${tune.elsewhere.said.join(', ')}) | ${tune.seam.longest} ms | ${met(tune.seam.longest >= 250, '≥ 250 ms')} |`);
+    say(`| the longest long task on the main thread the tune rides through (heard whole at the destination) where the music queue is shortest, as the first phrase's play returns (${tune.seam.said.join(', ')}); anywhere else in the tune ${tune.elsewhere.longest} ms (${tune.elsewhere.said.join(', ')}) | ${tune.seam.longest} ms | ${met(tune.seam.longest >= 250, '≥ 250 ms')} |`);
     say(`| runs of the tune heard whole at the destination, every core of the machine busy | ${tune.whole} of ${tune.loadRuns} | ${met(tune.whole === tune.loadRuns, 'all')} |`);
   }
   say('');
