@@ -60,9 +60,16 @@ KELMORI_ROW_LOOP void chroma_row(const std::uint8_t* __restrict r0,
                                  const std::uint8_t* __restrict b1, std::uint8_t* __restrict u,
                                  std::uint8_t* __restrict v, std::size_t half) {
   for (std::size_t x = 0; x < half; ++x) {
-    const std::size_t i = 2 * x;
+    // Two neighbouring bytes read as one 16-bit word and added up: contiguous loads, which
+    // vectorise without the shuffles that reading every other byte takes (the sum is the
+    // same in either byte order).
+    const auto pair = [&](const std::uint8_t* a) {
+      std::uint16_t word;
+      std::memcpy(&word, a + 2 * x, 2);
+      return static_cast<std::uint16_t>((word & 0xFF) + (word >> 8));
+    };
     const auto mean = [&](const std::uint8_t* a, const std::uint8_t* c) {
-      return static_cast<std::int16_t>((a[i] + a[i + 1] + c[i] + c[i + 1] + 2) >> 2);
+      return static_cast<std::int16_t>((pair(a) + pair(c) + 2) >> 2);
     };
     const std::int16_t mr = mean(r0, r1), mg = mean(g0, g1), mb = mean(b0, b1);
     u[x] = static_cast<std::uint8_t>(
