@@ -4,6 +4,7 @@
 // window read back into colour numbers and text. Every wait has a generous timeout and nothing
 // is asserted about speed.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -247,6 +248,129 @@ TEST_P(LookKey, TurnsThroughTheLooksAsTheRecorderDrawsThem) {
 INSTANTIATE_TEST_SUITE_P(Window, LookKey, ::testing::Values("", "opengl", "software"),
                          [](const auto& info) {
                            return info.param.empty() ? std::string("surface") : info.param;
+                         });
+
+// Through SDL's OpenGL renderer (Mesa's, in software here, standing in for a GPU) the looks
+// are drawn by the window's shader: the same picture as the recorder's of that look and size,
+// within 2 levels per channel, in both modes and at sizes with and without full scan lines.
+// A title is held by Pause, read back from the sharp picture and turned to the look by `c`;
+// the closing screen, which stands still by itself, is opened with the look and set against
+// the recorder's PNG of it.
+struct ShaderCase {
+  Look look;
+  int width, height;
+  bool large;  // the 640x480 mode (the closing screen), else the 320x200 one (a title)
+};
+
+class ShaderLook : public WindowRun, public ::testing::WithParamInterface<ShaderCase> {};
+
+// The PNG's pixels as RGB, or nothing when it cannot be read or has another size.
+std::optional<std::vector<std::uint8_t>> read_png_rgb(const std::string& path, int width,
+                                                      int height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  const bool fits =
+      static_cast<int>(image.width) == width && static_cast<int>(image.height) == height;
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || !fits) {
+    return std::nullopt;
+  }
+  return rgb;
+}
+
+TEST_P(ShaderLook, DrawsTheRecordersPictureInTheShader) {
+#if defined(UNDER_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "OpenGL under AddressSanitizer";
+#endif
+  const ShaderCase& c = GetParam();
+  const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+  std::vector<std::string> arguments = {"--window", size, "--fps", "30"};
+  if (c.large) arguments.insert(arguments.end(), {"--from", "62", "--look", look_name(c.look)});
+  auto program =
+      start(arguments, "dummy", {{"SDL_RENDER_DRIVER", "opengl"}, {"KELMORI_LOOK_LOG", "1"}});
+  const unsigned long window = wait_for_window(*program);
+  std::vector<std::uint8_t> want;
+  if (c.large) {
+    const std::string png = m_folder + "/closing.png";
+    ASSERT_EQ(
+        run_kelmori("--record " + png + " --at 62 --size " + size + " --look " + look_name(c.look))
+            .exit_code,
+        0);
+    const auto rgb = read_png_rgb(png, c.width, c.height);
+    ASSERT_TRUE(rgb);
+    want = *rgb;
+    // Not the black the window opens with.
+    ASSERT_TRUE(std::any_of(want.begin(), want.end(), [](std::uint8_t v) { return v > 8; }));
+  } else {
+    wait_for_title(window);
+    s_display->press(window, {"Pause"});
+    NativePicture page;
+    // The page as held: the same picture in two screenshots in a row.
+    ASSERT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+      const auto first = s_display->grab(window);
+      wait_a_moment();
+      const auto second = s_display->grab(window);
+      if (!first || !second || first->pixels != second->pixels) return {};
+      if (second->width != c.width || second->height != c.height) return {};
+      page = read_native(*second, {0, 0, c.width, c.height}, 320, 200);
+      return std::count(page.pixels.begin(), page.pixels.end(), 255) == 0 ? std::optional(true)
+                                                                          : std::nullopt;
+    }));
+    // Sharp is drawn without the shader.
+    EXPECT_EQ(stderr_text().find("the look is drawn"), std::string::npos);
+    // Each press turns to the next look once the window shows the last one.
+    for (Look look = Look::Sharp; look != c.look; look = next_look(look)) {
+      const auto before = s_display->grab(window);
+      ASSERT_TRUE(before);
+      s_display->press(window, {"c"});
+      ASSERT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+        const auto shot = s_display->grab(window);
+        return shot && shot->pixels != before->pixels ? std::optional(true) : std::nullopt;
+      }));
+    }
+    want = look_picture_rgb(page.pixels.data(), 320, 200, c.width, c.height, c.look);
+  }
+  int worst = 256;
+  const auto shown = poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+    const auto shot = s_display->grab(window);
+    if (!shot || shot->width != c.width || shot->height != c.height) return {};
+    int off = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const Rgb got = shot->at(x, y);
+        const std::uint8_t* w = &want[3 * (static_cast<std::size_t>(y) * c.width + x)];
+        off =
+            std::max({off, std::abs(got.r - w[0]), std::abs(got.g - w[1]), std::abs(got.b - w[2])});
+      }
+    }
+    worst = off;
+    return off <= 2 ? std::optional(true) : std::nullopt;
+  });
+  EXPECT_TRUE(shown) << "the shader's picture is up to " << worst << " levels off the look's";
+  const std::string said = stderr_text();
+  EXPECT_NE(said.find("kelmori: the look is drawn by an OpenGL shader\n"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("in software"), std::string::npos) << said;
+  s_display->close(window);
+  EXPECT_EQ(program->wait_for_exit(kStartTimeout), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ShaderLook,
+                         ::testing::Values(ShaderCase{Look::Crt, 1280, 960, false},
+                                           ShaderCase{Look::Crt, 960, 720, false},
+                                           ShaderCase{Look::Green, 1280, 960, false},
+                                           ShaderCase{Look::Green, 960, 720, false},
+                                           ShaderCase{Look::Crt, 1280, 960, true},
+                                           ShaderCase{Look::Crt, 960, 720, true},
+                                           ShaderCase{Look::Amber, 1280, 960, true},
+                                           ShaderCase{Look::Amber, 960, 720, true}),
+                         [](const auto& info) {
+                           const ShaderCase& c = info.param;
+                           return std::string(look_name(c.look)) + "_" + std::to_string(c.width) +
+                                  "x" + std::to_string(c.height) +
+                                  (c.large ? "_640x480" : "_320x200");
                          });
 
 // Each break key shows the message and the prompt; the next key ends the program with 0.

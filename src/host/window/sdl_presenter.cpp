@@ -2,6 +2,8 @@
 #include "host/window/sdl_presenter.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -88,11 +90,14 @@ SdlPresenter::SdlPresenter(const WindowSettings& settings)
     if (SDL_GetRendererInfo(m_renderer, &info) == 0 && info.max_texture_width > 0) {
       m_max_texture = std::min(info.max_texture_width, info.max_texture_height);
     }
+    m_opengl = info.name != nullptr && std::string_view(info.name) == "opengl";
   }
   present();
 }
 
 SdlPresenter::~SdlPresenter() {
+  // Its textures and program live in the renderer's context, current on this thread.
+  m_gl_look.reset();
   if (m_look_texture != nullptr) SDL_DestroyTexture(m_look_texture);
   if (m_blocks != nullptr) SDL_DestroyTexture(m_blocks);
   if (m_native != nullptr) SDL_DestroyTexture(m_native);
@@ -197,7 +202,41 @@ bool SdlPresenter::present() {
   return m_renderer != nullptr ? present_with_renderer() : present_on_surface();
 }
 
+void SdlPresenter::say_how_looks_are_drawn(bool shader) {
+  if (m_said_shader == int{shader} || std::getenv("KELMORI_LOOK_LOG") == nullptr) return;
+  m_said_shader = int{shader};
+  std::fprintf(stderr, "kelmori: the look is drawn %s\n",
+               shader ? "by an OpenGL shader" : "in software");
+}
+
+bool SdlPresenter::present_look_with_shader(const PictureLayout& layout) {
+  if (!m_opengl || m_shader_failed) return false;
+  // SDL makes its context current for what it draws, and the flush leaves it so: the black
+  // around the picture.
+  SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(m_renderer);
+  SDL_RenderFlush(m_renderer);
+  if (!m_gl_look) {
+    if (SDL_GL_GetCurrentContext() != nullptr) m_gl_look = GlLook::create();
+    if (!m_gl_look) {
+      m_shader_failed = true;
+      return false;
+    }
+  }
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h);
+  // The phosphor's afterglow: drawn again at the next refresh while it fades.
+  if (m_gl_look->draw(m_look, m_page.data(), m_width, m_height, layout.picture, out_w, out_h)) {
+    m_dirty = true;
+  }
+  SDL_RenderPresent(m_renderer);
+  say_how_looks_are_drawn(true);
+  return true;
+}
+
 bool SdlPresenter::present_look_with_renderer(const PictureLayout& layout) {
+  if (present_look_with_shader(layout)) return true;
+  say_how_looks_are_drawn(false);
   const PixelRect& p = layout.picture;
   if (m_look_texture == nullptr || m_look_texture_w != p.w || m_look_texture_h != p.h) {
     if (m_look_texture != nullptr) SDL_DestroyTexture(m_look_texture);
@@ -360,6 +399,7 @@ bool SdlPresenter::present_on_surface() {
     if (look_scaler(p).draw_packed(m_page.data(), corner, pitch, pixel_format, true)) {
       m_dirty = true;
     }
+    say_how_looks_are_drawn(false);
     written.push_back({p.y, p.y + p.h});
   } else if (!m_page.empty()) {
     const FrameView view{m_width, m_height, m_page.data(), 0, m_aspect_x, m_aspect_y};

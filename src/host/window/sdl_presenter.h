@@ -4,13 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
-
 #include <vector>
 
 #include "host/scaling/look_scaler.h"
 #include "host/scaling/picture_layout.h"
 #include "host/scaling/surface_scaler.h"
+#include "host/window/gl_look.h"
 #include "runtime/frame_view.h"
 
 namespace kelmori {
@@ -68,6 +69,11 @@ class SdlPresenter {
   // The look's scaler for the page on view drawn onto `picture`.
   LookScaler& look_scaler(const PixelRect& picture);
   bool present_look_with_renderer(const PictureLayout& layout);
+  // Draws the look in an OpenGL shader where the renderer is SDL's "opengl" one and the shader
+  // builds; false where it cannot.
+  bool present_look_with_shader(const PictureLayout& layout);
+  // With KELMORI_LOOK_LOG set, says once how the looks are drawn.
+  void say_how_looks_are_drawn(bool shader);
 
   SDL_Window* m_window = nullptr;
   SDL_Renderer* m_renderer = nullptr;  // null: the CPU draws into the window's surface
@@ -94,8 +100,13 @@ class SdlPresenter {
   int m_drawn_w = 0, m_drawn_h = 0;
   bool m_full = true;
   bool m_pointer_wanted = false;
-  // With a look other than sharp the picture is drawn by a LookScaler, on the surface or into
-  // a texture of the picture's size that the renderer copies as it is.
+  // With a look other than sharp the picture is drawn in a shader where the renderer is
+  // OpenGL, else by a LookScaler, on the surface or into a texture of the picture's size that
+  // the renderer copies as it is.
+  bool m_opengl = false;  // the renderer is SDL's "opengl" one
+  bool m_shader_failed = false;
+  std::unique_ptr<GlLook> m_gl_look;
+  int m_said_shader = -1;  // how the looks were said to be drawn: 1 shader, 0 software
   Look m_look = Look::Sharp;
   std::optional<LookScaler> m_look_scaler;
   SDL_Texture* m_look_texture = nullptr;
