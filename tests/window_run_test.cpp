@@ -262,6 +262,11 @@ struct ShaderCase {
   bool large;  // the 640x480 mode (the closing screen), else the 320x200 one (a title)
 };
 
+void PrintTo(const ShaderCase& c, std::ostream* out) {
+  *out << look_name(c.look) << " at " << c.width << "x" << c.height << " of "
+       << (c.large ? "640x480" : "320x200");
+}
+
 class ShaderLook : public WindowRun, public ::testing::WithParamInterface<ShaderCase> {};
 
 // The PNG's pixels as RGB, or nothing when it cannot be read or has another size.
