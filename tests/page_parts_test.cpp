@@ -29,9 +29,15 @@ TEST(PageSettings, ReadsTheWindowsOptionsFromTheQuery) {
   EXPECT_EQ(read_page_settings("look=amber").options.look, Look::Amber);
 }
 
-// The page's 2D canvas draws the mono looks as its colours; crt, which needs scan lines, is
-// said once and the sharp picture shown.
+// Without WebGL the page's 2D canvas draws the mono looks as its colours; crt, which needs
+// scan lines, is said once and the sharp picture shown. With WebGL every look is taken.
 TEST(PageSettings, TheLooksTheCanvasShowsAndCrtSaidOnce) {
+  for (Look look : kLooks) {
+    const PageSettings settings =
+        read_page_settings(std::string("look=") + look_name(look), /*webgl=*/true);
+    EXPECT_EQ(settings.options.look, look);
+    EXPECT_TRUE(settings.notices.empty()) << look_name(look);
+  }
   for (const char* look : {"sharp", "green", "amber", "white"}) {
     const PageSettings settings = read_page_settings(std::string("look=") + look);
     EXPECT_EQ(look_name(settings.options.look), std::string(look));

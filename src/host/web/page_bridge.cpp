@@ -28,8 +28,13 @@ EM_JS(void, kelmori_page_palette, (const std::uint8_t* rgb), {
 });
 EM_JS(void, kelmori_page_present, (const std::uint8_t* pixels, int width, int height, const int* place), {
   Module.page.present(HEAPU8.subarray(pixels, pixels + width * height), width, height,
-                      HEAP32.subarray(place / 4, place / 4 + 9));
+                      HEAP32.subarray(place / 4, place / 4 + 10));
 });
+EM_JS(int, kelmori_page_webgl, (), { return Module.page.webgl() ? 1 : 0; });
+EM_JS(void, kelmori_page_look_tables, (const std::uint16_t* data, int count), {
+  Module.page.lookTables(HEAPU16.slice(data / 2, data / 2 + count));
+});
+EM_JS(void, kelmori_page_look_changed, (const char* name), { Module.page.lookChanged(UTF8ToString(name)); });
 EM_JS(void, kelmori_page_canvas_size, (int* size), { Module.page.canvasSize(HEAP32, size / 4); });
 EM_JS(int, kelmori_page_audio_rate, (), { return Module.page.audioRate(); });
 EM_JS(double, kelmori_page_audio_time, (), { return Module.page.audioTime(); });
@@ -105,10 +110,23 @@ void palette(const std::uint8_t* rgb) {
 }
 
 void present(const std::uint8_t* pixels, int width, int height, const Placement& placement) {
-  const int place[9] = {placement.canvas_w,   placement.canvas_h,   placement.x,
-                        placement.y,          placement.w,          placement.h,
-                        placement.prescale_x, placement.prescale_y, placement.smooth ? 1 : 0};
+  const int place[10] = {placement.canvas_w,   placement.canvas_h,   placement.x,
+                         placement.y,          placement.w,          placement.h,
+                         placement.prescale_x, placement.prescale_y, placement.smooth ? 1 : 0,
+                         placement.look ? 1 : 0};
   kelmori_page_present(pixels, width, height, place);
+}
+
+bool webgl() {
+  return kelmori_page_webgl() != 0;
+}
+
+void look_tables(const std::uint16_t* data, int count) {
+  kelmori_page_look_tables(data, count);
+}
+
+void look_changed(const char* name) {
+  kelmori_page_look_changed(name);
 }
 
 void canvas_size(int& width, int& height) {

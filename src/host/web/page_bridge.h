@@ -46,8 +46,18 @@ struct Placement {
   int x, y, w, h;
   int prescale_x, prescale_y;
   bool smooth;
+  // Drawn in WebGL by the look last handed over (look_tables), at the picture's size.
+  bool look = false;
 };
 void present(const std::uint8_t* pixels, int width, int height, const Placement& placement);
+// Whether the page's drawer has WebGL 2, which draws every look (else the 2D canvas).
+bool webgl();
+// A look worked out for one picture size, for the WebGL drawer: `count` whole numbers as
+// web_presenter.cpp lays them out, the header, the colours, each column's taps and gains and
+// each row's.
+void look_tables(const std::uint16_t* data, int count);
+// The look's name as the page's control shows it.
+void look_changed(const char* name);
 // The canvas's size in device pixels, as laid out now.
 void canvas_size(int& width, int& height);
 

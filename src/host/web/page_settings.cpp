@@ -237,7 +237,7 @@ void apply_option(PageSettings& settings, const OptionRow& row, const std::strin
 
 }  // namespace
 
-PageSettings read_page_settings(std::string_view query) {
+PageSettings read_page_settings(std::string_view query, bool webgl) {
   PageSettings settings;
   const std::vector<const OptionRow*> rows = page_options();
   // How often each parameter came, and its first value.
@@ -273,8 +273,9 @@ PageSettings read_page_settings(std::string_view query) {
     first[index] = value;
     apply_option(settings, **known, value);
   }
-  // The page draws on a 2D canvas, which shows the mono looks as its colours and no scan lines.
-  if (settings.options.look == Look::Crt) {
+  // Without WebGL the page draws on a 2D canvas, which shows the mono looks as its colours and
+  // no scan lines.
+  if (settings.options.look == Look::Crt && !webgl) {
     add_notice(settings,
                "look=crt draws scan lines, which this page's 2D canvas does not; it "
                "shows look=green, amber or white, and sharp is used");

@@ -32,8 +32,9 @@ inline constexpr std::size_t kNoticeLines = 5;
 // Reads a query string ("?fps=30&mute", the "?" optional). Nothing in it is trusted: each
 // value is checked against what the window's option of the same name takes, and a notice
 // quotes at most a few characters, each as itself (what would not show as a character as
-// U+FFFD).
-PageSettings read_page_settings(std::string_view query);
+// U+FFFD). With `webgl` the page draws every look; without, crt (which needs scan lines) is
+// said once and sharp used.
+PageSettings read_page_settings(std::string_view query, bool webgl = false);
 
 // Checks `?t=` against a run of `length` timer counts: sets `options.from`, or adds a notice
 // naming the run's length, which depends on the time of day the page loaded at, and leaves

@@ -41,6 +41,11 @@ EMSCRIPTEN_KEEPALIVE void kelmori_pause() {
   }
 }
 
+// The look button: the next look, as the C key turns to while the demo plays.
+EMSCRIPTEN_KEEPALIVE void kelmori_next_look() {
+  if (g_page) g_page->next_look();
+}
+
 EMSCRIPTEN_KEEPALIVE void kelmori_break() {
   if (g_page) {
     g_page->act({.kind = kelmori::KeyAction::Kind::Control, .control = kelmori::Control::Break});
@@ -157,7 +162,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmori_test_font(int height) {
 }
 
 int main() {
-  static kelmori::WebPage page(kelmori::read_page_settings(kelmori::page::query()));
+  static kelmori::WebPage page(
+      kelmori::read_page_settings(kelmori::page::query(), kelmori::page::webgl()));
   g_page = &page;
   page.run();
 }

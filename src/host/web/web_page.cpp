@@ -155,9 +155,9 @@ void WebPage::act(const KeyAction& action) {
 }
 
 void WebPage::next_look() {
-  // The 2D canvas shows sharp and the mono looks: crt is passed by.
+  // Without WebGL the 2D canvas shows sharp and the mono looks: crt is passed by.
   Look look = kelmori::next_look(m_presenter.look());
-  if (!look_parameters(look).mono && look != Look::Sharp) look = kelmori::next_look(look);
+  if (!m_presenter.shows(look)) look = kelmori::next_look(look);
   m_presenter.set_look(look);
 }
 

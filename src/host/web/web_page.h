@@ -38,6 +38,8 @@ class WebPage {
   // A key the page's script makes (a tap, a long press).
   void act(const KeyAction& action);
   void set_hidden(bool hidden);
+  // The `c` key and the page's look button: the next look the page shows.
+  void next_look();
   // The page's timeline bar: the demo goes to `counts`, paused there or not as `arrival` says;
   // nothing while no run plays.
   void seek_to(std::int64_t counts, TimelineMachine::Arrival arrival);
@@ -65,8 +67,6 @@ class WebPage {
   const WebPresenter& presenter() const { return m_presenter; }
 
  private:
-  // The `c` key: the next look the page shows.
-  void next_look();
   void wait_for_start();
   // The start screen goes and the sound opens.
   void start_playing();

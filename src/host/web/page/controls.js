@@ -44,6 +44,14 @@ self.KelmoriControls = class {
     this.update();
   }
 
+  // The look the picture is shown in ("sharp", "crt", ...): the look button's name says it.
+  setLook(name) {
+    const button = this.bar.querySelector('#look');
+    button.dataset.look = name;
+    button.querySelector('#look-name').textContent = `Look: ${name}`;
+    button.title = `Look: ${name} (C: the next)`;
+  }
+
   // Where the program put the picture, in CSS pixels.
   placePicture(rect) {
     this.picture = rect;

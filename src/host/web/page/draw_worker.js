@@ -4,6 +4,7 @@
 'use strict';
 let drawer = null;
 let palette = null;
+let lookTables = null;  // the look's, for the picture's size
 
 // Under a host's Trusted Types the drawer's address goes through a policy of the worker's
 // own, which lets through that one file only.
@@ -31,7 +32,9 @@ self.onmessage = ({ data }) => {
   }
   if (data.canvas) drawer = new PictureDrawer(data.canvas);
   if (data.palette) palette = data.palette;
+  if (data.lookTables) lookTables = data.lookTables;
   if (palette && drawer) drawer.setPalette(palette);
+  if (lookTables && drawer && (data.lookTables || data.canvas)) drawer.setLook(lookTables);
   if (!data.pixels) return;
   drawer.draw(data);
   // When the picture asked for it was drawn, on the clock both threads share.

@@ -25,7 +25,7 @@
   // The start screen offers only what the page may do: in a frame without full screen, none.
   if (!document.fullscreenEnabled) {
     $('fullscreen-keys').hidden = true;
-    $('touch-buttons').textContent = 'the button by the picture: mute';
+    $('touch-buttons').textContent = 'the buttons by the picture: the look and mute';
   }
 
   const controls = new KelmoriControls($('controls'), $('paused-sign'), canvas);
@@ -295,6 +295,7 @@
   let pendingDraw = null;  // a picture that came before either was ready
 
   let paletteRgb = [];
+  let lookTables = null;  // the look's tables for the picture's size, once the program gave some
   function drawOnMainThread() {
     const script = document.createElement('script');
     try {
@@ -306,6 +307,7 @@
     script.onload = () => {
       const pictures = new PictureDrawer(canvas);
       pictures.setPalette(paletteRgb);
+      if (lookTables) pictures.setLook(lookTables);
       drawHere = picture => {
         pictures.draw(picture);
         if (picture.report) page.firstFrameAt = performance.now();
@@ -339,7 +341,7 @@
         return;
       }
       const offscreen = canvas.transferControlToOffscreen();
-      worker.postMessage({ canvas: offscreen, palette: paletteRgb }, [offscreen]);
+      worker.postMessage({ canvas: offscreen, palette: paletteRgb, lookTables }, [offscreen]);
       drawer = worker;
       drawPending();
     };
@@ -361,6 +363,7 @@
     drawOnMainThread();
   }
 
+  let webglFound;  // undefined until asked
   let lastPlace = '';
   let firstFrameAsked = false;
   const turns = [];
@@ -441,6 +444,34 @@
       heap[at + 1] = Math.max(1, Math.round(document.documentElement.clientHeight * ratio));
     },
 
+    // Whether the drawer can have WebGL 2, which draws every look: asked once, of a canvas of
+    // the page's own (a worker's OffscreenCanvas has it where the page has).
+    webgl() {
+      if (webglFound === undefined) {
+        webglFound = false;
+        try {
+          const gl = typeof WebGL2RenderingContext === 'function' &&
+                     document.createElement('canvas').getContext('webgl2');
+          webglFound = Boolean(gl);
+          if (gl) gl.getExtension('WEBGL_lose_context')?.loseContext();
+        } catch (error) {
+          // No WebGL 2: the 2D canvas draws.
+        }
+      }
+      return webglFound;
+    },
+    // A look's tables for the picture's size (see web_presenter.cpp), drawn from the next
+    // picture on.
+    lookTables(tables) {
+      lookTables = tables;
+      if (drawer) drawer.postMessage({ lookTables });
+      if (drawHere) drawHere.pictures.setLook(lookTables);
+    },
+    // The look shown now, by name: the look button says it.
+    lookChanged(name) {
+      controls.setLook(name);
+    },
+
     // The colours of the pictures' indices: 16 times red, green and blue.
     palette(rgb) {
       paletteRgb = Array.from(rgb);
@@ -454,7 +485,7 @@
     // picture's place, the browser shrinks it smoothly into its place as it composites the
     // page, off the main thread.
     present(pixels, width, height, at) {
-      const [viewW, viewH, x, y, w, h, prescaleX, prescaleY] = at;
+      const [viewW, viewH, x, y, w, h, prescaleX, prescaleY, , look] = at;
       const place = [viewW, viewH, x, y, w, h].join();
       if (place !== lastPlace) {
         const ratio = window.devicePixelRatio || 1;
@@ -469,8 +500,9 @@
       // reports when it was drawn.
       const report = page.gestureAt > 0 && !firstFrameAsked;
       firstFrameAsked ||= report;
-      draw({ pixels: new Uint8Array(pixels), width, height, report,
-             blocksW: width * prescaleX, blocksH: height * prescaleY });
+      // A look is drawn at the picture's size, one canvas pixel a device pixel.
+      draw({ pixels: new Uint8Array(pixels), width, height, report, look: look === 1,
+             blocksW: look ? w : width * prescaleX, blocksH: look ? h : height * prescaleY });
     },
 
     audioRate() { return audio ? audio.ctx.sampleRate : 0; },
@@ -655,6 +687,10 @@
   $('again').addEventListener('click', gesture);
   fullscreenButton.addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
   muteButton.addEventListener('click', event => { event.stopPropagation(); setMuted(!muted); });
+  $('look').addEventListener('click', event => {
+    event.stopPropagation();
+    if (phase !== 'loading' && phase !== 'failed') Module._kelmori_next_look();
+  });
   document.addEventListener('dblclick', () => {
     if (phase === 'running' && document.fullscreenEnabled) toggleFullscreen();
   });

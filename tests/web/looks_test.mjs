@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// The monitor looks on the page (KELMORI_BROWSER: chromium or firefox): drawn in WebGL, the
+// frame on the canvas is the recorder's frame of the same look and size; without WebGL the 2D
+// canvas shows sharp and the mono looks' colours, crt said once; the look button.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
+import { holdAt, hung, ready, screenshotPixels, status } from './page_hooks.mjs';
+import { decodePng } from './png.mjs';
+
+let browser;
+let server;
+shareBrowserAndSite((launched, served) => {
+  browser = launched;
+  server = served;
+});
+
+const recorder = join(siteDir, '..', 'kelmori-node.js');
+
+// The recorder's RGB picture of `seconds` with `look` at `width` x `height`, run at noon.
+function recorderLook(seconds, look, width, height) {
+  const folder = mkdtempSync(join(tmpdir(), 'kelmori-look-'));
+  try {
+    const file = join(folder, 'frame.png');
+    execFileSync(process.execPath, [recorder, '--record', file, '--at', seconds.toFixed(7),
+                                    '--size', `${width}x${height}`, '--look', look,
+                                    '--start-time', '12:00:00', '--quiet']);
+    return decodePng(readFileSync(file));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// The page at noon, as the recorder's --start-time 12:00:00 has it; `webgl` false takes
+// WebGL 2 away from it.
+async function openAtNoon(width, height, { webgl = true } = {}) {
+  const opened = await openPage(browser.browser, width, height);
+  await opened.page.evaluateOnNewDocument(webgl => {
+    const load = new Date();
+    load.setHours(12, 0, 0, 0);
+    const fixed = load.getTime();
+    Date.now = () => fixed;
+    if (!webgl) delete window.WebGL2RenderingContext;
+  }, webgl);
+  return opened;
+}
+
+// The largest difference of any channel of any pixel between the screen (the controls out of
+// the way) and `expected`, and where it is.
+async function largestDifference(page, expected) {
+  await page.$eval('#controls', e => { e.hidden = true; });
+  const shown = await screenshotPixels(page);
+  await page.$eval('#controls', e => { e.hidden = false; });
+  assert.equal(shown.width, expected.width);
+  let largest = 0, at = 0;
+  for (let i = 0; i < shown.rgba.length; i += 4) {
+    for (let c = 0; c < 3; ++c) {
+      const d = Math.abs(shown.rgba[i + c] - expected.rgba[i + c]);
+      if (d > largest) { largest = d; at = i / 4; }
+    }
+  }
+  return { largest, x: at % shown.width, y: Math.floor(at / shown.width) };
+}
+
+// The screen at `seconds` is within 2 levels of the recorder's frame of `look`, once the page
+// has drawn it (the frames before may still be on their way).
+async function showsRecorderLook(page, seconds, look, width, height) {
+  const expected = recorderLook(seconds, look, width, height);
+  const deadline = Date.now() + 20_000;
+  let found;
+  do {
+    if (found) await animationFrames(page, 2);
+    found = await largestDifference(page, expected);
+  } while (found.largest > 2 && Date.now() < deadline);
+  assert.ok(found.largest <= 2,
+            `${look} at ${seconds} s: ${found.largest} levels off at ${found.x},${found.y}`);
+}
+
+const lookName = page => page.$eval('#look-name', e => e.textContent);
+const notices = page => page.$$eval('#notices li', items => items.map(item => item.textContent));
+
+// The title (320x200, double-scanned to 400 lines) with scan lines at 2.4 output lines a scan
+// line and the mask and the blur at full strength; the closing screen (640x480, a scan line a
+// row) at 2.25, where the look is drawn weakly; and at 2 lines, where there are too few for a
+// scan line and the mono look is its palette on the 2D canvas. Each on a still picture.
+test('WebGL: the frame of each look is the recorder\'s of the same look and size', async t => {
+  const cases = [
+    { look: 'crt', seconds: 4.5, width: 1280, height: 960 },
+    { look: 'crt', seconds: 59, width: 1440, height: 1080 },
+    { look: 'amber', seconds: 59, width: 1440, height: 1080 },
+    { look: 'green', seconds: 59, width: 1280, height: 960 },
+  ];
+  for (const { look, seconds, width, height } of cases) {
+    await t.test(`${look} at ${seconds} s, ${width}x${height}`, async () => {
+      const { page, problems, close } = await openAtNoon(width, height);
+      await ready(page, `${server.url}?look=${look}&mute&t=${seconds}`);
+      assert.equal(await page.evaluate(() => Module.page.webgl()), true, 'WebGL 2 here');
+      await page.keyboard.press('Enter');
+      await holdAt(page, seconds);
+      await showsRecorderLook(page, seconds, look, width, height);
+      assert.equal(await lookName(page), `Look: ${look}`);
+      assert.deepEqual(await notices(page), []);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+// Without WebGL 2, ?look=crt is said once and sharp shown; the C key passes crt by.
+test('without WebGL: crt said once, sharp shown, and C passes crt by', async () => {
+  const { page, problems, close } = await openAtNoon(800, 600, { webgl: false });
+  await ready(page, `${server.url}?look=crt&mute`);
+  assert.deepEqual(await notices(page), [
+    'look=crt draws scan lines, which this page\'s 2D canvas does not; it shows look=green, ' +
+    'amber or white, and sharp is used']);
+  await page.keyboard.press('Enter');
+  await holdAt(page, 4.5);
+  // The sharp picture: the recorder's frame without a look, scaled by the 2D canvas.
+  await showsRecorderLook(page, 4.5, 'sharp', 800, 600);
+  assert.equal(await lookName(page), 'Look: sharp');
+  await page.keyboard.press('c');
+  await page.waitForFunction(() => document.getElementById('look-name').textContent === 'Look: green', hung);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// The button: reached by Tab, named by the look it shows, worked by Enter and by a click, and
+// each look it turns to drawn (crt in WebGL, then the mono looks, then sharp again).
+test('the look button: its name, the keyboard and a click, each look drawn', async () => {
+  const width = 1280, height = 960;
+  const { page, problems, close } = await openAtNoon(width, height);
+  await ready(page, `${server.url}?mute`);
+  await page.keyboard.press('Enter');
+  await holdAt(page, 4.5);
+  assert.equal(await lookName(page), 'Look: sharp');
+  let tabs = 0;
+  while (await page.evaluate(() => document.activeElement?.id) !== 'look' && tabs++ < 10) {
+    await page.keyboard.press('Tab');
+  }
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'look', 'Tab reaches it');
+  assert.equal(await page.$eval('#look', e => e.getAttribute('type')), 'button');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('look-name').textContent === 'Look: crt', hung);
+  await showsRecorderLook(page, 4.5, 'crt', width, height);
+  for (const look of ['green', 'amber', 'white', 'sharp']) {
+    await page.click('#look');
+    await page.waitForFunction(look => document.getElementById('look-name').textContent === `Look: ${look}`,
+                               hung, look);
+    if (look !== 'sharp') await showsRecorderLook(page, 4.5, look, width, height);
+  }
+  assert.equal((await status(page)).phase, 'running');
+  assert.deepEqual(problems, []);
+  await close();
+});
