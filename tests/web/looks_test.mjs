@@ -90,9 +90,9 @@ const notices = page => page.$$eval('#notices li', items => items.map(item => it
 test('WebGL: the frame of each look is the recorder\'s of the same look and size', async t => {
   const cases = [
     { look: 'crt', seconds: 4.5, width: 1280, height: 960 },
-    { look: 'crt', seconds: 59, width: 1440, height: 1080 },
-    { look: 'amber', seconds: 59, width: 1440, height: 1080 },
-    { look: 'green', seconds: 59, width: 1280, height: 960 },
+    { look: 'crt', seconds: 60, width: 1440, height: 1080 },
+    { look: 'amber', seconds: 60, width: 1440, height: 1080 },
+    { look: 'green', seconds: 60, width: 1280, height: 960 },
   ];
   for (const { look, seconds, width, height } of cases) {
     await t.test(`${look} at ${seconds} s, ${width}x${height}`, async () => {
@@ -100,7 +100,9 @@ test('WebGL: the frame of each look is the recorder\'s of the same look and size
       await ready(page, `${server.url}?look=${look}&mute&t=${seconds}`);
       assert.equal(await page.evaluate(() => Module.page.webgl()), true, 'WebGL 2 here');
       await page.keyboard.press('Enter');
-      await holdAt(page, seconds);
+      // The title is held; the closing screen's greetings stand still from 58 s to past 66 s
+      // while the tune plays, with no page copy to hold at.
+      if (seconds < 50) await holdAt(page, seconds);
       await showsRecorderLook(page, seconds, look, width, height);
       assert.equal(await lookName(page), `Look: ${look}`);
       assert.deepEqual(await notices(page), []);
