@@ -62,10 +62,18 @@ export async function launch() {
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: firefoxPath, headless: true, defaultViewport: null,
       userDataDir: profile,
-      env: { ...process.env, ...(sound ? sound.env : {}) },
+      env: {
+        ...process.env, ...(sound ? sound.env : {}),
+        EGL_PLATFORM: 'surfaceless', LIBGL_ALWAYS_SOFTWARE: '1', MOZ_WEBGL_FORCE_EGL: '1',
+      },
       extraPrefsFirefox: {
         // Touch events, which desktop Firefox leaves off without a touch screen.
         'dom.w3c_touch_events.enabled': 1,
+        // WebGL on Mesa's software rendering through EGL without a display (with the
+        // environment below), which headless Firefox without a GPU leaves off.
+        'webgl.force-enabled': true,
+        'gfx.x11-egl.force-enabled': true,
+        'webgl.out-of-process': false,
       },
     });
   }

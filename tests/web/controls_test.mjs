@@ -183,10 +183,10 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
 
   await t.test('on the start screen nothing starts the demo but a key or Start', async () => {
     const order = [];
-    for (const shift of [false, false, false, false, true, true, true]) order.push(await tab(shift));
-    assert.deepEqual(order, ['start-button', 'timeline', 'fullscreen', 'mute', 'fullscreen',
-                             'timeline', 'start-button']);
-    for (let i = 0; i < 3; ++i) await tab();
+    for (const shift of [false, false, false, false, false, true, true, true, true]) order.push(await tab(shift));
+    assert.deepEqual(order, ['start-button', 'timeline', 'look', 'fullscreen', 'mute', 'fullscreen',
+                             'look', 'timeline', 'start-button']);
+    for (let i = 0; i < 4; ++i) await tab();
     assert.equal((await focused(page)).id, 'mute');
     await page.keyboard.press('Enter');
     assert.equal(await pressed(), 'true');
@@ -201,6 +201,7 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
     assert.equal(await state(), 0);
     // Start, from the keyboard.
     await tab(true);
+    await tab(true);
     assert.equal(await tab(true), 'start-button');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
@@ -208,7 +209,8 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
   });
 
   await t.test('while the demo plays, the controls take Enter and Space; other keys are the demo\'s', async () => {
-    assert.deepEqual([await tab(), await tab(), await tab()], ['timeline', 'fullscreen', 'mute']);
+    assert.deepEqual([await tab(), await tab(), await tab(), await tab()],
+                     ['timeline', 'look', 'fullscreen', 'mute']);
     assert.equal((await controls(page)).shown, true);
     await page.keyboard.press('Enter');
     assert.equal(await pressed(), 'true');
@@ -254,7 +256,7 @@ test('playing and paused, Tab and Shift+Tab go both ways through the controls; a
     }
     return found;
   };
-  const bothWays = ['mute', 'fullscreen', 'timeline', 'fullscreen', 'mute'];
+  const bothWays = ['mute', 'fullscreen', 'look', 'fullscreen', 'mute'];
   // A key for the demo leaves the keyboard outside the controls: from there both ways.
   for (const [key, pausing] of [['KeyA', false], ['Pause', true]]) {
     await page.keyboard.press(key);
@@ -319,6 +321,7 @@ test('a screen reader: one name and state per control, the canvas described by i
   let tree = await accessible(page);
   assert.ok(named(tree, 'button', 'Start'), JSON.stringify(tree));
   assert.ok(named(tree, 'button', 'Full screen'), JSON.stringify(tree));
+  assert.ok(named(tree, 'button', 'Look: sharp'), JSON.stringify(tree));
   assert.equal(named(tree, 'button', 'Mute').pressed, false);
   assert.ok(tree.some(node => node.role === 'status'), 'no live region');
   await page.keyboard.press('Enter');

@@ -110,9 +110,9 @@ void palette(const std::uint8_t* rgb) {
 }
 
 void present(const std::uint8_t* pixels, int width, int height, const Placement& placement) {
-  const int place[10] = {placement.canvas_w,   placement.canvas_h,   placement.x,
-                         placement.y,          placement.w,          placement.h,
-                         placement.prescale_x, placement.prescale_y, placement.smooth ? 1 : 0,
+  const int place[10] = {placement.canvas_w,    placement.canvas_h,   placement.x,
+                         placement.y,           placement.w,          placement.h,
+                         placement.prescale_x,  placement.prescale_y, placement.smooth ? 1 : 0,
                          placement.look ? 1 : 0};
   kelmori_page_present(pixels, width, height, place);
 }

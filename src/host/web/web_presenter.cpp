@@ -33,12 +33,15 @@ void hand_palette(Look look) {
 std::vector<std::uint16_t> packed_tables(const LookTables& t) {
   const std::vector<AxisTaps> columns = area_taps(t.source_width, t.width);
   const std::vector<AxisTaps> rows = area_taps(t.source_height, t.height);
-  std::vector<std::uint16_t> out = {
-      std::uint16_t{t.mono},          static_cast<std::uint16_t>(t.blur),
-      t.phosphor.r,                   t.phosphor.g,
-      t.phosphor.b,                   static_cast<std::uint16_t>(t.width),
-      static_cast<std::uint16_t>(t.height), static_cast<std::uint16_t>(t.source_width),
-      static_cast<std::uint16_t>(t.source_height)};
+  std::vector<std::uint16_t> out = {std::uint16_t{t.mono},
+                                    static_cast<std::uint16_t>(t.blur),
+                                    t.phosphor.r,
+                                    t.phosphor.g,
+                                    t.phosphor.b,
+                                    static_cast<std::uint16_t>(t.width),
+                                    static_cast<std::uint16_t>(t.height),
+                                    static_cast<std::uint16_t>(t.source_width),
+                                    static_cast<std::uint16_t>(t.source_height)};
   for (const Rgb& colour : t.colours) out.insert(out.end(), {colour.r, colour.g, colour.b});
   for (const AxisTaps& cell : columns) {
     if (cell.count > 2) return {};
