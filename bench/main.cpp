@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   kelmori::register_scalers();
   kelmori::register_terminal_output();
   kelmori::register_seek();
+  kelmori::register_loop_memory();
   const std::string format = benchmark_format(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

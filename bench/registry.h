@@ -13,5 +13,6 @@ void register_sdl_peer();
 void register_scalers();
 void register_terminal_output();
 void register_seek();
+void register_loop_memory();
 
 }  // namespace kelmori

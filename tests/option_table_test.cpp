@@ -120,6 +120,7 @@ TEST(OptionTable, ThePageTakesWhatTheCommandLineTakes) {
     if (row.kind == OptionKind::Choice)
       value = std::string(row.choices.substr(0, row.choices.find('|')));
     if (row.kind == OptionKind::Moment) value = "1.5";
+    if (row.kind == OptionKind::Factor) value = "0.25";
     const PageSettings page =
         read_page_settings(std::string(row.page_name) + (value.empty() ? "" : "=" + value));
     EXPECT_TRUE(page.notices.empty()) << row.page_name << ": " << page.notices.at(0);
@@ -132,6 +133,8 @@ TEST(OptionTable, ThePageTakesWhatTheCommandLineTakes) {
     EXPECT_EQ(page.options.speaker, given.speaker) << row.page_name;
     EXPECT_EQ(page.options.mute, given.mute) << row.page_name;
     EXPECT_EQ(page.options.from_text, given.from_text) << row.page_name;
+    EXPECT_EQ(page.options.speed, given.speed) << row.page_name;
+    EXPECT_EQ(page.options.loop, given.loop) << row.page_name;
   }
 }
 

@@ -68,6 +68,20 @@ TEST(PageSettings, EmbedIsAFlagOfThePagesOwn) {
                                      "'maybe': the page stands as a page of its own"});
 }
 
+TEST(PageSettings, TheSpeedAndTheLoop) {
+  const PageSettings player = read_page_settings("speed=0.5&loop");
+  EXPECT_EQ(player.options.speed, PlaySpeed(1, 2));
+  EXPECT_TRUE(player.options.loop);
+  EXPECT_TRUE(player.notices.empty());
+  const PageSettings too_fast = read_page_settings("speed=8&loop=2");
+  EXPECT_TRUE(too_fast.options.speed.normal());
+  EXPECT_FALSE(too_fast.options.loop);
+  const std::vector<std::string> said = {
+      "speed=8: speed needs a speed from 0.25 to 4 such as 0.5, not '8'; the default is used",
+      "loop takes no value or 1 or 0, not '2': the demo plays once"};
+  EXPECT_EQ(too_fast.notices, said);
+}
+
 // Every number in the address is decimal digits, with a fraction only for t: what the command
 // line's readers would also take (a sign, blanks, hexadecimal, an exponent) is refused.
 TEST(PageSettings, OneDecimalNumberRuleForEveryParameter) {
@@ -123,11 +137,11 @@ TEST(PageSettings, AtMostFiveLinesThenHowManyMore) {
   const std::vector<std::string> lines = notice_lines(many);
   ASSERT_EQ(lines.size(), kNoticeLines + 1);
   EXPECT_EQ(lines[0],
-            "unknown parameter 'p0' ignored (the page knows t, fps, look, speaker, volume, mute "
-            "and embed)");
+            "unknown parameter 'p0' ignored (the page knows t, fps, look, speaker, volume, mute, "
+            "speed, loop and embed)");
   EXPECT_EQ(lines[4],
-            "unknown parameter 'p4' ignored (the page knows t, fps, look, speaker, volume, mute "
-            "and embed)");
+            "unknown parameter 'p4' ignored (the page knows t, fps, look, speaker, volume, mute, "
+            "speed, loop and embed)");
   EXPECT_EQ(lines[5], "and 1496 more");  // 1495 parameters and the moment
   EXPECT_EQ(notice_lines(read_page_settings("a&b&c&d&e")).size(), 5u);
 }
@@ -144,8 +158,8 @@ TEST(PageSettings, EachBadParameterGetsOneLineAndKeepsTheDefault) {
       "fps=0: fps needs a whole number from 1 to 1000, or max, not '0'; the default is used",
       "volume=loud: volume needs a whole number from 0 to 100, not 'loud'; the default is used",
       "mute takes no value or 1 or 0, not 'maybe': the sound stays on",
-      "unknown parameter 'zoom' ignored (the page knows t, fps, look, speaker, volume, mute and "
-      "embed)",
+      "unknown parameter 'zoom' ignored (the page knows t, fps, look, speaker, volume, mute, "
+      "speed, loop and embed)",
       "speaker=<b> x: speaker needs small or raw, not '<b> x'; the default is used",
   };
   EXPECT_EQ(bad.notices, expected);
@@ -195,9 +209,10 @@ TEST(PageSettings, NonAsciiShowsAsItself) {
   for (const Case& c : cases) {
     const PageSettings settings = read_page_settings(std::string(c.name) + "=1");
     ASSERT_EQ(settings.notices.size(), 1u) << c.name;
-    EXPECT_EQ(settings.notices[0],
-              std::string("unknown parameter '") + c.shown +
-                  "' ignored (the page knows t, fps, look, speaker, volume, mute and embed)")
+    EXPECT_EQ(
+        settings.notices[0],
+        std::string("unknown parameter '") + c.shown +
+            "' ignored (the page knows t, fps, look, speaker, volume, mute, speed, loop and embed)")
         << c.name;
   }
   // 24 characters of two bytes each, then "...".

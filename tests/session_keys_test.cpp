@@ -32,6 +32,9 @@ KeyAction typed(int code) {
 KeyAction seek(SeekKey key) {
   return {.kind = K::Seek, .seek = key};
 }
+KeyAction player(PlayerKey key) {
+  return {.kind = K::Player, .player = key};
+}
 HostKey character(int code, bool ctrl = false) {
   return {.name = N::Character, .code = code, .ctrl = ctrl};
 }
@@ -76,6 +79,27 @@ TEST(KeyPolicy, OneMeaningForEveryHost) {
       {"Page Up", {.name = N::PageUp}, seek(SeekKey::PreviousPart)},
       {"p", character('p'), seek(SeekKey::PreviousPart)},
       {"Home", {.name = N::Home}, seek(SeekKey::Home)},
+      // The player's keys, which the demo never sees either; frame step and the volume go on
+      // while held, the rest act once a press; L and l are two keys.
+      {".", character('.'), player(PlayerKey::FrameForward)},
+      {"held .", held(character('.')), player(PlayerKey::FrameForward)},
+      {",", character(','), player(PlayerKey::FrameBack)},
+      {"[", character('['), player(PlayerKey::Slower)},
+      {"]", character(']'), player(PlayerKey::Faster)},
+      {"held ]", held(character(']')), {}},
+      {"{", character('{'), player(PlayerKey::HalfSpeed)},
+      {"}", character('}'), player(PlayerKey::DoubleSpeed)},
+      {"Backspace", {.name = N::Backspace}, player(PlayerKey::NormalSpeed)},
+      {"s", character('s'), player(PlayerKey::Screenshot)},
+      {"S", character('S'), player(PlayerKey::Screenshot)},
+      {"held s", held(character('s')), {}},
+      {"L", character('L'), player(PlayerKey::ToggleLoop)},
+      {"l", character('l'), player(PlayerKey::AbLoop)},
+      {"9", character('9'), player(PlayerKey::VolumeDown)},
+      {"held 0", held(character('0')), player(PlayerKey::VolumeUp)},
+      {"m", character('m'), {.kind = K::Mute}},
+      {"Ctrl+S", character('s', true), typed(19)},
+      {"Alt+.", with_alt(character('.')), typed('.')},
       // With Ctrl or Alt they are keys for the demo.
       {"Ctrl+N", character('n', true), typed(14)},
       {"Ctrl+Left", {.name = N::Left, .ctrl = true}, typed(256 + 75)},
@@ -87,7 +111,7 @@ TEST(KeyPolicy, OneMeaningForEveryHost) {
       {"space", character(' '), typed(' ')},
       {"æ", character(0xE6), typed(0xE6)},
       {"Enter", {.name = N::Enter}, typed('\r')},
-      {"Backspace", {.name = N::Backspace}, typed(8)},
+      {"Ctrl+Backspace", {.name = N::Backspace, .ctrl = true}, typed(8)},
       {"Tab", {.name = N::Tab}, typed(9)},
       {"Up", {.name = N::Up}, typed(256 + 72)},
       {"Delete", {.name = N::Delete}, typed(256 + 83)},
@@ -135,7 +159,9 @@ TEST(KeyPolicy, TheHostsOwnKeysOnTheirHostsOnly) {
       {"F11 in the terminal", {.name = N::Function, .code = 11}, H::Terminal, typed(256 + 133)},
       {"Alt+Enter on the page", with_alt({.name = N::Enter}), H::Page, typed('\r')},
       {"M on the page", character('M'), H::Page, {.kind = K::Mute}},
-      {"M in the window", character('M'), H::Window, typed('M')},
+      {"M in the window", character('M'), H::Window, {.kind = K::Mute}},
+      {"l in the terminal", character('l'), H::Terminal, player(PlayerKey::AbLoop)},
+      {". on the page", character('.'), H::Page, player(PlayerKey::FrameForward)},
       {"Ctrl+M on the page", character('m', true), H::Page, typed(13)},
       {"N in the terminal", character('n'), H::Terminal, seek(SeekKey::NextPart)},
       {"Esc on the page", {.name = N::Escape}, H::Page, control(Control::Break)},
@@ -158,6 +184,9 @@ TEST(HostKeys, TheWindowsKeysByScancodeAndModifiers) {
       {"Shift with Caps Lock c", SDL_SCANCODE_C, SDLK_c, KMOD_LSHIFT | KMOD_CAPS, character('c')},
       {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, character('c', true)},
       {"digit", SDL_SCANCODE_7, SDLK_7, KMOD_NONE, character('7')},
+      {"Shift+[", SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LSHIFT, character('{')},
+      {"Shift+1", SDL_SCANCODE_1, SDLK_1, KMOD_RSHIFT, character('!')},
+      {"full stop", SDL_SCANCODE_PERIOD, SDLK_PERIOD, KMOD_NONE, character('.')},
       {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, {.name = N::Enter}},
       {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, with_alt({.name = N::Enter})},
       {"F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, {.name = N::Function, .code = 11}},
@@ -192,6 +221,9 @@ TEST(HostKeys, ThePagesKeysByTheirNames) {
       {"ArrowLeft", false, {.name = N::Left}},
       {"PageDown", false, {.name = N::PageDown}},
       {"N", false, character('N')},
+      {"{", false, character('{')},
+      {".", false, character('.')},
+      {"Backspace", false, {.name = N::Backspace}},
       {" ", false, character(' ')},
       {"\xC3\xA6", false, character(0xE6)},  // æ
       {"F5", false, {.name = N::Function, .code = 5}},
@@ -227,6 +259,8 @@ TEST(HostKeys, TheTerminalsBytesAndSequences) {
       {"another control character", "\x1d", {.name = N::Other}},
       {"a", "a", character('a')},
       {"P", "P", character('P')},
+      {"{", "{", character('{')},
+      {"full stop", ".", character('.')},
       {"Alt+n, the letter", "\x1bn", character('n')},
       {"Latin-1", "\xe6", character(0xE6)},
       {"Up", "\x1b[A", {.name = N::Up}},

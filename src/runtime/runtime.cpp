@@ -43,6 +43,7 @@ int Runtime::run(const std::function<void(Runtime&)>& program) {
       return 1;
     }
   } catch (const ProgramEnd& end) {
+    m_finished = end.reason() == ProgramEnd::Reason::Finished;
     if (end.reason() == ProgramEnd::Reason::HostClosed) {
       // The host is going away: silence the tone, but show nothing more.
       m_music.stop();

@@ -36,6 +36,8 @@ class Runtime {
   // Runs a program from its start to its end and returns the exit code: 0 after the normal
   // end and after a break, 1 after a run-time error.
   int run(const std::function<void(Runtime&)>& program);
+  // Whether the last run came to the program's own end (not a break, an error or the host's).
+  bool finished() const { return m_finished; }
 
   // Display statements.
   void clear_screen();
@@ -91,6 +93,7 @@ class Runtime {
   void wait_for_key();
 
   Machine& m_machine;
+  bool m_finished = false;
   Display m_display;
   RandomGenerator m_random;
   MusicPlayer m_music;

@@ -11,6 +11,7 @@ import {
   announced, announcedOnce, canvasBox, frame, fonts, holdAt, hung, litBox, ready, release, rows,
   rowsOnceShowing, screenshotPixels, setHidden, status, until,
 } from './page_hooks.mjs';
+import { palettePng } from './png.mjs';
 import { recorderFrame } from './recorder_frames.mjs';
 import { screenRows } from './screen_reader.mjs';
 import { countsPerMusicTick, measuredFrequency, soundRuns, tuneNotes } from './tune.mjs';
@@ -374,7 +375,8 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
     const clocks = () => page.evaluate(() => [kelmoriTest.status(), performance.now()]);
     const [{ elapsed: from }, wallFrom] = await clocks();
     await page.keyboard.press('ArrowRight');
-    await positionShowing(/^0:\d\d \/ .* title$/);
+    // The line says so as well.
+    await positionShowing(/^0:\d\d \/ .* title {2}paused$/);
     await page.waitForFunction(f => kelmoriTest.status().elapsed >= f + 5, hung, from);
     await animationFrames(page, 5);
     const [paused, wallTo] = await clocks();
@@ -419,7 +421,7 @@ test('after the end a seek key starts the demo from where it asks, another key f
 });
 
 const notices = page => page.$$eval('#notices li', items => items.map(item => item.textContent));
-const known = '(the page knows t, fps, look, speaker, volume, mute and embed)';
+const known = '(the page knows t, fps, look, speaker, volume, mute, speed, loop and embed)';
 
 // The mono looks on the page's 2D canvas: ?look=green draws the held title in the phosphor's
 // colour, and C turns to amber, white and sharp again (crt, which needs scan lines, passed by).
@@ -767,6 +769,101 @@ test('the timeline bar beside the picture lies over its bottom edge, and a finge
   assert.equal(await page.evaluate(() => Module._kelmori_paused()), 0);
   // The finger on the bar was no tap for the demo.
   assert.equal((await status(page)).demoKeys, 0);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// ---- The player's keys -----------------------------------------------------------------------
+
+// The screenshots the page hands to the browser to download: each link's name and bytes, kept
+// in the page (the click itself downloads nothing under test).
+function keepDownloads(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.kelmoriDownloads = [];
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!this.download) return click.call(this);
+      const name = this.download;
+      fetch(this.href).then(r => r.arrayBuffer())
+          .then(b => window.kelmoriDownloads.push({ name, bytes: Array.from(new Uint8Array(b)) }));
+    };
+  });
+}
+
+test('the player\'s keys: frame step, the screenshot the browser downloads, ?speed', async t => {
+  const { page, problems, close } = await atNoon();
+  await keepDownloads(page);
+  await ready(page, server.url + '?t=47&mute');
+  await page.keyboard.press('Enter');
+  await until(page, () => kelmoriTest.status().pageCopies > 0);
+  const download = async count => {
+    await page.waitForFunction(n => window.kelmoriDownloads.length >= n, hung, count);
+    return (await page.evaluate(() => window.kelmoriDownloads))[count - 1];
+  };
+  const moment = name => {
+    const match = /^kelmori-(\d+\.\d{3})(-\d+)?\.png$/.exec(name);
+    assert.ok(match, name);
+    return Number(match[1]);
+  };
+  // The picture of the named moment, the recorder's (the file's bytes are the browser's own
+  // deflate, so its pixels, palette and aspect are what is compared).
+  const isRecorders = file => {
+    const png = palettePng(Buffer.from(file.bytes));
+    assert.deepEqual([png.width, png.height], [320, 200]);
+    assert.deepEqual(png.pixels, recorderFrame(recorder, moment(file.name), '12:00:00').pixels,
+                     `${file.name} is not the recorder's picture`);
+    const bytes = Buffer.from(file.bytes);
+    const phys = bytes.indexOf('pHYs');
+    assert.deepEqual([bytes.readUInt32BE(phys + 4), bytes.readUInt32BE(phys + 8)], [6, 5]);
+  };
+
+  let first;
+  await t.test('three frames on and a screenshot: the recorder\'s frame, named for it', async () => {
+    for (const key of ['.', '.', '.', 's']) await page.keyboard.press(key);
+    first = await download(1);
+    assert.ok(moment(first.name) >= 47 + 3 / 60, first.name);
+    isRecorders(first);
+    await page.waitForFunction(() => Module._kelmori_paused() === 1, hung);
+  });
+
+  await t.test('two frames back: 2/60 s earlier; the same moment again is -2', async () => {
+    for (const key of [',', ',', 's']) await page.keyboard.press(key);
+    const second = await download(2);
+    assert.equal(Math.round((moment(first.name) - moment(second.name)) * 60), 2);
+    isRecorders(second);
+    await page.keyboard.press('s');
+    const again = await download(3);
+    assert.equal(again.name, second.name.replace('.png', '-2.png'));
+  });
+
+  await t.test('] plays on faster: the clock runs 1.25 times as fast', async () => {
+    // Played on first: a key that comes while the speed's seek is under way belongs to the
+    // run that seek ends, as for any seek.
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => document.getElementById('paused-sign').hidden, hung);
+    await page.keyboard.press(']');
+    await animationFrames(page, 10);
+    const clocks = () => page.evaluate(() => [kelmoriTest.status().elapsed, performance.now()]);
+    const [from, wallFrom] = await clocks();
+    await page.waitForFunction(f => kelmoriTest.status().elapsed >= f + 1.5, hung, from);
+    const [to, wallTo] = await clocks();
+    const rate = (to - from) / ((wallTo - wallFrom) / 1000);
+    assert.ok(rate > 1.1 && rate < 1.4, `the demo's clock at ${rate} times the wall clock`);
+  });
+
+  await t.test('the A-B loop\'s marks on the bar', async () => {
+    const loops = () => page.$$eval('.bar-loop', marks => marks.map(m => m.title));
+    await page.keyboard.press('l');
+    await page.waitForFunction(() => document.querySelectorAll('.bar-loop').length === 1, hung);
+    // B once the demo has played on from A.
+    const a = await position(page);
+    await page.waitForFunction(a => Module._kelmori_position() > a + 0.3, hung, a);
+    await page.keyboard.press('l');
+    await page.waitForFunction(() => document.querySelectorAll('.bar-loop').length === 2, hung);
+    assert.deepEqual(await loops(), ['loop A', 'loop B']);
+    await page.keyboard.press('l');
+    await page.waitForFunction(() => document.querySelectorAll('.bar-loop').length === 0, hung);
+  });
   assert.deepEqual(problems, []);
   await close();
 });

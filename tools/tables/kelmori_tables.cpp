@@ -32,6 +32,8 @@ std::string_view kind_name(OptionKind kind) {
       return "key-script";
     case OptionKind::Path:
       return "path";
+    case OptionKind::Factor:
+      return "factor";
   }
   return "";
 }
@@ -87,6 +89,8 @@ std::string_view command_name(KeyCommand command) {
       return "next-look";
     case KeyCommand::Seek:
       return "seek";
+    case KeyCommand::Player:
+      return "player";
   }
   return "";
 }
@@ -103,6 +107,38 @@ std::string_view seek_name(SeekKey seek) {
       return "previous-part";
     case SeekKey::Home:
       return "home";
+  }
+  return "";
+}
+
+std::string_view player_name(PlayerKey key) {
+  switch (key) {
+    case PlayerKey::FrameForward:
+      return "frame-forward";
+    case PlayerKey::FrameBack:
+      return "frame-back";
+    case PlayerKey::Slower:
+      return "slower";
+    case PlayerKey::Faster:
+      return "faster";
+    case PlayerKey::HalfSpeed:
+      return "half-speed";
+    case PlayerKey::DoubleSpeed:
+      return "double-speed";
+    case PlayerKey::NormalSpeed:
+      return "normal-speed";
+    case PlayerKey::Screenshot:
+      return "screenshot";
+    case PlayerKey::ToggleLoop:
+      return "loop";
+    case PlayerKey::AbLoop:
+      return "ab-loop";
+    case PlayerKey::VolumeDown:
+      return "volume-down";
+    case PlayerKey::VolumeUp:
+      return "volume-up";
+    case PlayerKey::Mute:
+      return "mute";
   }
   return "";
 }
@@ -131,6 +167,7 @@ void print_keys() {
     }
     std::string action(command_name(row.command));
     if (row.command == KeyCommand::Seek) action += " " + std::string(seek_name(row.seek));
+    if (row.command == KeyCommand::Player) action += " " + std::string(player_name(row.player));
     print_line({std::string(row.label), action, hosts, row.repeats ? "repeats" : "once"});
   }
 }

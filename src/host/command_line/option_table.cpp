@@ -113,6 +113,8 @@ std::string value_needs(const OptionRow& row) {
       return "items like 4.5:break or 2:space (keys: break, pause, space, enter or a letter)";
     case OptionKind::Path:
       return "a folder or a file name";
+    case OptionKind::Factor:
+      return "a speed from 0.25 to 4 such as 0.5";
     case OptionKind::Flag:
       break;
   }
@@ -238,6 +240,11 @@ std::string size_elsewhere(Places run) {
                                  ? "the stream on " + std::string(kStandardOutputText)
                                  : "a folder";
   return takers + "; " + keeper + " keeps the native pixels";
+}
+
+std::string for_the_player(Places) {
+  return option_name(Option::Loop) + " and " + option_name(Option::ScreenshotDir) +
+         " are for playing the demo, not " + option_name(Option::Record);
 }
 
 }  // namespace option_lines

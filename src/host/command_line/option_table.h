@@ -66,6 +66,7 @@ enum class OptionKind {
   TimeOfDay,  // HH:MM:SS
   KeyScript,  // T:KEY,...
   Path,       // a folder or a file
+  Factor,     // how many times as fast: a decimal fraction from 1/4 to 4
 };
 
 // The options by name in the code; their order means nothing.
@@ -89,6 +90,9 @@ enum class Option {
   Speaker,
   Volume,
   Mute,
+  Speed,
+  Loop,
+  ScreenshotDir,
   Help,
   Version,
 };
@@ -175,6 +179,7 @@ std::string for_the_terminal(Places run);
 std::string for_recording(Places run);
 std::string size_elsewhere(Places run);
 std::string look_elsewhere(Places run);
+std::string for_the_player(Places run);
 }  // namespace option_lines
 
 inline constexpr std::array kOptionTable{
@@ -431,6 +436,52 @@ inline constexpr std::array kOptionTable{
         .page_keeps = "the sound stays on",
         .harmless_elsewhere = true,
         .fill = [](Options& o, const OptionRow&, const std::string&) { o.mute = true; },
+    },
+    OptionRow{
+        .id = Option::Speed,
+        .name = "--speed",
+        .kind = OptionKind::Factor,
+        // A picture at --at is the same at any speed.
+        .forms = {{{"X", kPlaying | Place::Folder | kVideoFiles | kCaptures | Place::Gif}}},
+        .field = "speed",
+        .default_value = "1",
+        .page_name = "speed",
+        .harmless_elsewhere = true,
+        .fill =
+            [](Options& o, const OptionRow& row, const std::string& value) {
+              const std::optional<PlaySpeed> speed = PlaySpeed::parse(value);
+              if (!speed) {
+                throw std::invalid_argument(std::string(row.name) + " needs " +
+                                            value_needs(row) + ", not '" + value + "'");
+              }
+              o.speed = *speed;
+            },
+    },
+    OptionRow{
+        .id = Option::Loop,
+        .name = "--loop",
+        .kind = OptionKind::Flag,
+        .forms = {{{"", kPlaying}}},
+        .field = "loop",
+        .page_name = "loop",
+        .page_keeps = "the demo plays once",
+        .fill = [](Options& o, const OptionRow&, const std::string&) { o.loop = true; },
+        .elsewhere = option_lines::for_the_player,
+    },
+    OptionRow{
+        .id = Option::ScreenshotDir,
+        .name = "--screenshot-dir",
+        .kind = OptionKind::Path,
+        // On the page the browser keeps the downloads.
+        .forms = {{{"DIR", Places(Place::Window) | Place::Terminal}}},
+        .field = "screenshot_dir",
+        .fill =
+            [](Options& o, const OptionRow& row, const std::string& value) {
+              if (value.empty())
+                throw std::invalid_argument(std::string(row.name) + " needs a folder");
+              o.screenshot_dir = value;
+            },
+        .elsewhere = option_lines::for_the_player,
     },
     OptionRow{
         .id = Option::Help,

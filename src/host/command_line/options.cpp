@@ -197,4 +197,8 @@ ToneSettings Options::tone() const {
   return {.speaker = speaker, .volume = mute ? 0 : volume};
 }
 
+ToneSettings Options::real_time_tone() const {
+  return {.speaker = speaker, .volume = mute ? 0 : volume == 0 ? 100 : volume};
+}
+
 }  // namespace kelmori

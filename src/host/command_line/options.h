@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/scaling/look.h"
+#include "host/timeline/play_speed.h"
 #include "host/virtual_time/virtual_machine.h"
 #include "runtime/tone_synth.h"
 
@@ -47,9 +48,15 @@ struct Options {
   Speaker speaker = Speaker::Small;  // how the tone output sounds
   int volume = 100;                  // 0 to 100; 100 is a moderate level, -12 dBFS
   bool mute = false;                 // no sound at all
+  PlaySpeed speed{};                 // --speed: the demo X times as fast, the tune at X tempo
+  bool loop = false;                 // --loop: the demo starts again at its end
+  std::string screenshot_dir;        // where the screenshot key saves (empty: the current one)
 
   // The tone output as these options ask for it; muted, it is silent at volume 0.
   ToneSettings tone() const;
+  // The tone a real-time host makes: at --volume 0 at the full level, so that the volume keys
+  // can raise it (the session sets the level heard).
+  ToneSettings real_time_tone() const;
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument with a one-line

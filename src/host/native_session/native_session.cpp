@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "host/native_session/native_session.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
 #include "host/native_session/program_thread.h"
+#include "host/native_session/screenshot_file.h"
 
 namespace kelmori {
 namespace {
@@ -18,20 +23,49 @@ std::shared_future<DemoTimeline> survey_of(std::optional<DemoTimeline> survey, i
 
 NativeSession::NativeSession(const Options& options, Pacing pacing, RealTimeStart start,
                              SoundOpening sound_opening)
-    : m_first_frame_log(start.time_of_day),
+    : m_screenshot_dir(options.screenshot_dir),
+      m_first_frame_log(start.time_of_day),
       m_session(
           {
               .pacing = pacing,
               .fps = options.fps,
-              .tone = options.tone(),
+              .tone = options.real_time_tone(),
               .from = options.from.value_or(0),
               .start_time_of_day = start.time_of_day,
               .steady_now = [this] { return m_clock.now(); },
               .survey = survey_of(std::move(start.survey), options.fps, start.time_of_day),
+              .speed = options.speed,
+              .volume = options.volume,
+              .loop = options.loop,
+              .save_screenshot = [this](const std::string& name,
+                                        const FrameView& picture) { return save(name, picture); },
           },
           m_sleep),
-      m_sound(options.mute, options.tone(), m_session.machine().clock(),
+      m_sound(options.mute, options.real_time_tone(), m_session.machine().clock(),
               m_session.machine().music_drive(), sound_opening) {}
+
+void NativeSession::say(const std::string& line) {
+  if (m_keep_lines) {
+    m_kept_lines.push_back(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+std::string NativeSession::save(const std::string& name, const FrameView& picture) {
+  try {
+    const std::string path = save_screenshot(m_screenshot_dir, name, picture);
+    say("kelmori: screenshot saved as " + path);
+    return "saved " + std::filesystem::path(path).filename().string();
+  } catch (const std::runtime_error& error) {
+    // The whole reason on stderr; the position line, a few columns wide, says only the last
+    // of it ("Permission denied").
+    say(std::string("kelmori: no screenshot: ") + error.what());
+    const std::string what = error.what();
+    const std::size_t colon = what.rfind(": ");
+    throw std::runtime_error(colon == std::string::npos ? what : what.substr(colon + 2));
+  }
+}
 
 int NativeSession::play(NativeHost& host) {
   ProgramThread program([this] { return m_session.run_program(); }, {});

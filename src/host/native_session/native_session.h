@@ -2,6 +2,8 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/command_line/options.h"
 #include "host/native_session/first_frame_log.h"
@@ -71,12 +73,24 @@ class NativeSession {
   std::string sound_notice() { return m_sound.notice(); }
   void set_refresh_rate(int hz) { m_session.machine().set_refresh_rate(hz); }
   JobControl& jobs() { return m_jobs; }
+  // Where a screenshot went is said on stderr too: at once, or (a terminal, whose screen it
+  // would be drawn over) kept for the host to say once the terminal is given back.
+  void keep_stderr_lines() { m_keep_lines = true; }
+  std::vector<std::string> kept_stderr_lines() { return std::move(m_kept_lines); }
 
  private:
   // The process stops until it is continued, the demo held meanwhile.
   void stop(NativeHost& host);
 
+  // Saves a screenshot into --screenshot-dir and says where on stderr.
+  std::string save(const std::string& name, const FrameView& picture);
+  // A line on stderr, now or once the host has given the terminal back.
+  void say(const std::string& line);
+
   InterruptGuard m_interrupts;
+  std::string m_screenshot_dir;
+  bool m_keep_lines = false;
+  std::vector<std::string> m_kept_lines;
   // Before the sound, whose device may be opened beside the first picture.
   FirstFrameLog m_first_frame_log;
   JobControl m_jobs;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "host/session/player_key.h"
 #include "host/timeline/seek_key.h"
 #include "runtime/machine.h"
 
@@ -18,6 +19,7 @@ struct KeyAction {
     Mute,              // the host's own key: the sound off and on
     StopAsJob,         // the terminal's own key: the program stops as a job until fg
     NextLook,          // the host's own key: the picture turns to the next monitor look
+    Player,            // a player's control (frame step, speed, screenshot, loop, volume)
   };
   Kind kind = Kind::Ignored;
   Control control = Control::None;
@@ -25,7 +27,8 @@ struct KeyAction {
   // 256 plus the PC keyboard's scan code for a key that types none (Up 328, F1 315), or nothing
   // (-1) for the shift, control, alt and lock keys, which end a wait but leave no key behind.
   int code = -1;
-  SeekKey seek = SeekKey::Home;  // for Seek
+  SeekKey seek = SeekKey::Home;                // for Seek
+  PlayerKey player = PlayerKey::FrameForward;  // for Player
   friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 

@@ -31,7 +31,9 @@ constexpr bool takes(Held held, bool down) {
 
 constexpr bool matches(const KeyRow& row, const HostKey& key) {
   if (row.name != key.name || !takes(row.ctrl, key.ctrl) || !takes(row.alt, key.alt)) return false;
-  if (key.name == Name::Character) return lower(row.code) == lower(key.code);
+  if (key.name == Name::Character) {
+    return row.exact_case ? row.code == key.code : lower(row.code) == lower(key.code);
+  }
   return key.name != Name::Function || row.code == key.code;
 }
 
@@ -45,8 +47,10 @@ constexpr bool each_key_once() {
     for (std::size_t j = i + 1; j < kKeyTable.size(); ++j) {
       const KeyRow& a = kKeyTable[i];
       const KeyRow& b = kKeyTable[j];
+      // Two letters of one case each are two keys; otherwise the case is the same key.
+      const bool cases_apart = a.exact_case && b.exact_case && a.code != b.code;
       const bool same_key =
-          a.name == b.name &&
+          a.name == b.name && !cases_apart &&
           (a.name == Name::Character ? lower(a.code) == lower(b.code) : a.code == b.code);
       if (same_key && a.hosts.meets(b.hosts) && overlap(a.ctrl, b.ctrl) && overlap(a.alt, b.alt)) {
         return false;
@@ -107,6 +111,8 @@ KeyAction action_of(const KeyRow& row) {
       return {.kind = KeyAction::Kind::NextLook};
     case KeyCommand::Seek:
       return {.kind = KeyAction::Kind::Seek, .seek = row.seek};
+    case KeyCommand::Player:
+      return {.kind = KeyAction::Kind::Player, .player = row.player};
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/session/host_key.h"
+#include "host/session/player_key.h"
 #include "host/timeline/seek_key.h"
 
 namespace kelmori {
@@ -46,6 +47,7 @@ enum class KeyCommand {
   StopAsJob,         // the terminal given back to the shell until fg
   NextLook,          // the picture turns to the next monitor look
   Seek,              // a move through the demo's time
+  Player,            // a player's control: frame step, speed, screenshot, loops, volume
 };
 
 // Whether a row takes the key with Ctrl (or Alt) held: never, only, or either way.
@@ -58,9 +60,12 @@ struct KeyRow {
   Held ctrl = Held::No;
   Held alt = Held::No;
   KeyCommand command = KeyCommand::Break;
-  SeekKey seek = SeekKey::Home;  // for Seek
+  SeekKey seek = SeekKey::Home;                // for Seek
+  PlayerKey player = PlayerKey::FrameForward;  // for Player
   KeyHosts hosts = {};
   bool repeats = false;  // held, it goes on acting; every other row acts once a press
+  // A letter only as its case is (L and l are two keys); otherwise a letter in either case.
+  bool exact_case = false;
 };
 
 namespace key_rows {
@@ -74,6 +79,17 @@ constexpr KeyRow seek(std::string_view label, Name name, int code, SeekKey to,
           .seek = to,
           .hosts = kEveryHost,
           .repeats = repeats};
+}
+constexpr KeyRow player(std::string_view label, Name name, int code, PlayerKey key,
+                        bool repeats = false, bool exact_case = false) {
+  return {.label = label,
+          .name = name,
+          .code = code,
+          .command = KeyCommand::Player,
+          .player = key,
+          .hosts = kEveryHost,
+          .repeats = repeats,
+          .exact_case = exact_case};
 }
 }  // namespace key_rows
 
@@ -142,12 +158,12 @@ inline constexpr std::array kKeyTable{
            .alt = Held::Yes,
            .command = KeyCommand::ToggleFullscreen,
            .hosts = KeyHost::Window},
-    // The page's own: page.js takes it before the demo's keys.
+    // The sound off and on: on the page, page.js takes it before the demo's keys.
     KeyRow{.label = "M",
            .name = HostKey::Name::Character,
            .code = 'm',
            .command = KeyCommand::Mute,
-           .hosts = KeyHost::Page},
+           .hosts = kEveryHost},
     // The next monitor look (Ctrl+C breaks, above).
     KeyRow{.label = "C",
            .name = HostKey::Name::Character,
@@ -162,6 +178,19 @@ inline constexpr std::array kKeyTable{
     key_rows::seek("Page Up", HostKey::Name::PageUp, 0, SeekKey::PreviousPart),
     key_rows::seek("P", HostKey::Name::Character, 'p', SeekKey::PreviousPart),
     key_rows::seek("Home", HostKey::Name::Home, 0, SeekKey::Home),
+    // The player's keys, mpv's where mpv has one. Frame step and the volume go on while held.
+    key_rows::player(".", HostKey::Name::Character, '.', PlayerKey::FrameForward, true),
+    key_rows::player(",", HostKey::Name::Character, ',', PlayerKey::FrameBack, true),
+    key_rows::player("[", HostKey::Name::Character, '[', PlayerKey::Slower),
+    key_rows::player("]", HostKey::Name::Character, ']', PlayerKey::Faster),
+    key_rows::player("{", HostKey::Name::Character, '{', PlayerKey::HalfSpeed),
+    key_rows::player("}", HostKey::Name::Character, '}', PlayerKey::DoubleSpeed),
+    key_rows::player("Backspace", HostKey::Name::Backspace, 0, PlayerKey::NormalSpeed),
+    key_rows::player("S", HostKey::Name::Character, 's', PlayerKey::Screenshot),
+    key_rows::player("L", HostKey::Name::Character, 'L', PlayerKey::ToggleLoop, false, true),
+    key_rows::player("l", HostKey::Name::Character, 'l', PlayerKey::AbLoop, false, true),
+    key_rows::player("9", HostKey::Name::Character, '9', PlayerKey::VolumeDown, true),
+    key_rows::player("0", HostKey::Name::Character, '0', PlayerKey::VolumeUp, true),
 };
 
 // The row a key going down matches on `host`, or nothing: then the key is the demo's.

@@ -16,11 +16,16 @@ using namespace std::chrono;
 
 RealTimeMachine::RealTimeMachine(const Settings& settings, ProgramSleep& sleep)
     : m_pacing(settings.pacing),
+      m_fps(settings.fps),
+      m_speed(settings.speed),
       m_sleep(sleep),
       m_clock(settings.steady_now),
       m_drive(
           m_clock, [this] { after_music_tick(); }, [this] { wake(); }),
-      m_start_time_of_day(settings.start_time_of_day) {}
+      m_start_time_of_day(settings.start_time_of_day) {
+  m_clock.restart_at(0, m_speed);
+  m_drive.set_speed(m_speed);
+}
 
 std::int64_t RealTimeMachine::system_ticks() {
   return m_clock.counts() / kCountsPerSystemTick;
@@ -89,9 +94,35 @@ void RealTimeMachine::wait_for_slot(std::unique_lock<std::mutex>& lock,
   }
 }
 
+void RealTimeMachine::wait_for_demo_slot(std::unique_lock<std::mutex>& lock) {
+  // The demo draws as many frames a second of its own time as at speed 1, so X times as many
+  // a second of the wall clock: at 1/2 a 60 Hz display shows each frame twice, at 2 every
+  // other one. The slots are the demo's own, so its frames are those of speed 1.
+  const int fps = m_pacing.kind == Pacing::Kind::Fixed ? m_pacing.fps : m_fps;
+  const std::int64_t slot = m_clock.counts() * fps / kTimerHz + 1;
+  const std::int64_t due = (slot * kTimerHz + fps - 1) / fps;
+  while (!m_closed && !m_cut_short && m_clock.counts() < due) {
+    m_sleep.sleep(lock, m_clock.steady_time_of(due));
+  }
+}
+
 void RealTimeMachine::show(const FrameView& view, bool page_copy) {
   std::unique_lock lock(m_mutex);
   throw_if_closed();
+  // The moment the picture was drawn at, before its page copy waits: the hand-over's for the
+  // first one after it, which the program drew from the state there however late it shows.
+  const std::int64_t drawn_at = m_next_drawn_at.value_or(m_clock.counts());
+  m_next_drawn_at.reset();
+  if (page_copy && !m_cut_short && !m_speed.normal() &&
+      m_pacing.kind != Pacing::Kind::Unthrottled) {
+    m_frames.put(view, drawn_at);
+    ++m_page_copies;
+    m_last_copy = m_clock.steady_now();
+    m_sleep.page_copied(lock, m_clock.counts(), true);
+    wait_for_demo_slot(lock);
+    throw_if_closed();
+    return;
+  }
   if (page_copy && !m_cut_short && m_pacing.kind == Pacing::Kind::Fixed) {
     // No two copies less than a slot apart: a copy drawn late in its slot and the next slot's
     // copy at that slot's start would be two copies too close, one too many over a span that
@@ -101,7 +132,7 @@ void RealTimeMachine::show(const FrameView& view, bool page_copy) {
                   [] { return false; });
     throw_if_closed();
   }
-  const std::uint64_t serial = m_frames.put(view);
+  const std::uint64_t serial = m_frames.put(view, drawn_at);
   if (!page_copy || m_cut_short) return;
   ++m_page_copies;
   m_last_copy = m_clock.steady_now();
@@ -167,11 +198,18 @@ void RealTimeMachine::resume(const Handover& handover) {
     std::lock_guard lock(m_mutex);
     m_cut_short = false;
     m_message.clear();  // the prompt a seek left belonged to the run it ended
-    m_clock.restart_at(handover.counts);
-    if (handover.picture != nullptr) m_frames.put(*handover.picture);
+    m_speed = handover.speed;
+    m_clock.restart_at(handover.counts, m_speed);
+    if (handover.picture != nullptr) {
+      m_frames.put(*handover.picture, handover.counts);
+      m_next_drawn_at.reset();
+    } else {
+      m_next_drawn_at = handover.counts;
+    }
     ++m_events;
   }
-  m_drive.resume(handover.music, {*handover.tone, handover.sample, handover.next_music_tick});
+  m_drive.resume(handover.music,
+                 {*handover.tone, handover.sample, handover.next_music_tick, handover.speed});
   m_sleep.wake();
 }
 
@@ -184,10 +222,13 @@ void RealTimeMachine::close() {
   m_sleep.wake();
 }
 
-bool RealTimeMachine::take_frame(std::vector<std::uint8_t>& pixels, FrameView& view) {
+bool RealTimeMachine::take_frame(std::vector<std::uint8_t>& pixels, FrameView& view,
+                                 std::int64_t* moment) {
   {
     std::lock_guard lock(m_mutex);
-    if (!m_frames.take(pixels, view)) return false;
+    std::int64_t at = 0;
+    if (!m_frames.take(pixels, view, at)) return false;
+    if (moment != nullptr) *moment = at;
   }
   m_sleep.wake();
   return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ class RealTimeMachine : public ResumableMachine {
     std::int64_t start_time_of_day = 0;
     // The host's steady clock: a page's stands still while the tab is hidden.
     TickClock::SteadyNow steady_now = &TickClock::SteadyClock::now;
+    // How fast the demo plays from the start (a seek's hand-over says so from then on), and
+    // the frames a second of its own time it draws at any speed but 1 with refresh pacing.
+    PlaySpeed speed{};
+    int fps = 60;
   };
   RealTimeMachine(const Settings& settings, ProgramSleep& sleep);
 
@@ -58,9 +63,10 @@ class RealTimeMachine : public ResumableMachine {
   void key_down(const KeyAction& action);
   // The host closed: the program ends at its next call.
   void close();
-  // Copies the newest picture if it changed since the last call; a page copy waiting for its
-  // frame slot (refresh pacing) goes on.
-  bool take_frame(std::vector<std::uint8_t>& pixels, FrameView& view);
+  // Copies the newest picture, and the moment of the program's time it shows, if it changed
+  // since the last call; a page copy waiting for its frame slot (refresh pacing) goes on.
+  bool take_frame(std::vector<std::uint8_t>& pixels, FrameView& view,
+                  std::int64_t* moment = nullptr);
   // The newest picture, for a test to look at; valid while the program does not run.
   FrameView newest_frame();
   // The message the program shows with its prompt, as one line; empty while there is none.
@@ -85,7 +91,12 @@ class RealTimeMachine : public ResumableMachine {
   void wait_for_slot(std::unique_lock<std::mutex>& lock, ProgramSleep::TimePoint until,
                      const std::function<bool()>& over);
 
+  // A page copy at a speed other than 1 waits for the next slot of the demo's own time.
+  void wait_for_demo_slot(std::unique_lock<std::mutex>& lock);
+
   const Pacing m_pacing;
+  const int m_fps;
+  PlaySpeed m_speed;
   ProgramSleep& m_sleep;
   TickClock m_clock;
   MusicDrive m_drive;
@@ -99,6 +110,8 @@ class RealTimeMachine : public ResumableMachine {
   KeyBuffer m_keys;
   FrameSlot m_frames;
   std::uint64_t m_page_copies = 0;
+  // The moment of the next picture shown, where a hand-over left the program to draw it.
+  std::optional<std::int64_t> m_next_drawn_at;
   ProgramSleep::TimePoint m_last_copy{};  // on the steady clock, for fixed pacing
   int m_refresh_hz = 60;
   // The condition of the wait in progress, and whether it held after a music tick.

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -32,6 +33,14 @@ struct SessionSettings {
   std::shared_future<DemoTimeline> survey{};
   // The tone's states at the tune's changes, made ahead; the timeline's own when null.
   ToneMarks* tone_marks = nullptr;
+  PlaySpeed speed{};  // how fast the demo plays at first (--speed)
+  int volume = 100;   // the tune's level at first (--volume), out of the tone's own
+  bool loop = false;  // whether it starts again at its end (--loop)
+  // Saves a screenshot, the native picture on view, under `name` ("kelmori-47.350"; the host
+  // adds "-2" and on where the name is taken, and ".png") and returns what the position line
+  // says of it ("saved kelmori-47.350.png"); throws std::runtime_error with the reason when it
+  // cannot. None: the host takes no screenshots.
+  std::function<std::string(const std::string& name, const FrameView& picture)> save_screenshot{};
 };
 
 // What a host shows: the demo's newest picture and what goes over it.
@@ -39,6 +48,8 @@ struct SessionView {
   FrameView picture;        // none (pixels null) before the program's first
   std::string position;     // after a seek, where the demo stands ("0:47 / 1:10  cube")
   std::int64_t moment = 0;  // where the demo stands, in timer counts, while `position` shows
+  std::string status;       // what the player's controls add to it ("  ×0.5  paused")
+  std::int64_t picture_moment = 0;  // the moment of the demo's time `picture` shows
   // The timeline bar, for a host that draws one; hidden (level 0) while it does not show.
   BarLook bar{.level = 0};
   std::string message;  // the program's message and its prompt, while it shows one
@@ -98,6 +109,20 @@ class RealTimeSession {
   // The host closes: the program ends at its next call.
   void close() { m_machine.close(); }
 
+  // The player's controls as they stand.
+  struct Controls {
+    PlaySpeed speed{};
+    bool loop = false;
+    std::optional<std::int64_t> loop_a{}, loop_b{};  // the A-B loop's marks, as they are set
+    int volume = 100;                                // 0 to 100
+    bool muted = false;
+  };
+  const Controls& controls() const { return m_controls; }
+  // What the controls add to the position line ("  ×0.5  paused  loop"). What the last
+  // player's key said ("volume 60", "saved kelmori-47.350.png") takes the place of the part
+  // and the controls while the line shows.
+  std::string status(bool paused) const;
+
   const DemoTimeline& demo() { return m_survey.get(); }
   // Whether the survey is made, so that demo() does not wait.
   bool demo_ready() const;
@@ -106,15 +131,32 @@ class RealTimeSession {
 
  private:
   void seek(SeekKey key);
+  void player(PlayerKey key);
+  void set_speed(PlaySpeed speed);
+  void screenshot();
+  void ab_loop();
+  void set_volume(int volume, bool muted);
+  // The line shows from the next update on, saying `notice`.
+  void say(std::string notice);
   // A drag of the bar goes to `along` it, unless its last seek went there the same way.
   void drag_to(double along, TimelineMachine::Arrival arrival);
   BarLook bar_look(TimePoint now);
+  // Past the A-B loop's B the demo goes back to A.
+  void keep_ab_loop();
 
   RealTimeMachine m_machine;
   TimelineMachine m_timeline;
   std::shared_future<DemoTimeline> m_survey;
   PositionLineTimer m_position_line;
   bool m_quit = false;
+
+  Controls m_controls;
+  const int m_tone_volume;  // the level the tone is made at, 100 where --volume is 0
+  std::function<std::string(const std::string&, const FrameView&)> m_save_screenshot;
+  std::string m_notice;
+  bool m_show_line = false;     // a player's key asked for the line
+  bool m_shot_pending = false;  // the screenshot key came while a seek was under way
+  std::chrono::steady_clock::time_point m_line_until{};
 
   BarVisibility m_bar;
   std::optional<BarPoint> m_pointer;  // where the pointer is over the bar, if it is

@@ -33,7 +33,18 @@ std::optional<MusicDrive::Resume> MusicDrive::take_resume() {
   ++m_players;
   std::optional<Resume> taken;
   taken.swap(m_resume);
+  m_speed = taken->speed;
   return taken;
+}
+
+void MusicDrive::set_speed(PlaySpeed speed) {
+  std::lock_guard lock(m_mutex);
+  m_speed = speed;
+}
+
+PlaySpeed MusicDrive::speed() {
+  std::lock_guard lock(m_mutex);
+  return m_speed;
 }
 
 MusicDrive::Tick MusicDrive::tick(std::int64_t index) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -29,11 +30,23 @@ class MusicDrive {
     ToneSynth tone;
     std::int64_t sample = 0;
     std::int64_t next_tick = 0;
+    PlaySpeed speed{};  // how fast the music ticks come from then on
   };
   // Program side: `player` is drained again once the sound side has taken `resume`.
   void resume(MusicPlayer* player, const Resume& resume);
   // Sound side, before its next tick: the resume to go on from, if one came.
   std::optional<Resume> take_resume();
+  // How fast the music ticks come on the sound's samples: X times as often at speed X, so the
+  // tune plays at X times its tempo in its own pitch. Set before the sound starts; a resume
+  // brings its own.
+  void set_speed(PlaySpeed speed);
+  // Sound side.
+  PlaySpeed speed();
+
+  // The level the tone is heard at, as a fraction of the level its synthesiser makes (1: as
+  // made); any side may set it, the sound side goes to it over a few milliseconds.
+  void set_level(double level) { m_level = level; }
+  double level() const { return m_level; }
 
   struct Tick {
     std::uint16_t divisor = 0;  // the tone now sounding, 0 for silence
@@ -63,6 +76,8 @@ class MusicDrive {
   MusicPlayer* m_resuming_player = nullptr;
   bool m_woke_music = false;    // a tick of the batch had music playing
   std::uint64_t m_players = 0;  // changes of the player drained
+  PlaySpeed m_speed{};
+  std::atomic<double> m_level{1.0};
 };
 
 }  // namespace kelmori

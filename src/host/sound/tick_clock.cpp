@@ -20,7 +20,9 @@ std::int64_t TickClock::steady_counts() const {
 }
 
 std::int64_t TickClock::reading_locked() {
-  const std::int64_t value = m_music_leads ? m_music_counts : steady_counts() + m_steady_offset;
+  const std::int64_t value = m_music_leads
+                                 ? m_music_counts
+                                 : m_steady_reading + m_speed.demo(steady_counts() - m_steady_base);
   m_last = std::max(m_last, value);
   return m_last;
 }
@@ -44,22 +46,54 @@ void TickClock::music_tick(std::int64_t index, bool playing) {
   if (!playing) {
     // The steady clock goes on from the music's reading.
     m_music_leads = false;
-    m_steady_offset = m_music_counts - steady_counts();
+    m_steady_base = steady_counts();
+    m_steady_reading = m_music_counts;
   }
 }
 
-void TickClock::restart_at(std::int64_t counts) {
+void TickClock::restart_at(std::int64_t counts, PlaySpeed speed) {
   std::lock_guard lock(m_mutex);
+  const std::int64_t steady = steady_counts();
+  m_paced_reading += m_speed.demo(steady - m_paced_base);
+  m_paced_base = steady;
+  m_speed = speed;
   m_music_leads = false;
-  m_steady_offset = counts - steady_counts();
+  m_steady_base = steady;
+  m_steady_reading = counts;
   m_last = counts;
 }
 
+namespace {
+
+// Steady time for `ahead` counts of the demo's time at `speed`, rounded up, capped at a second
+// (callers look again by then).
+std::chrono::nanoseconds steady_time_for(std::int64_t ahead, PlaySpeed speed) {
+  const std::int64_t demo = std::clamp<std::int64_t>(ahead, 0, 4 * kTimerHz);
+  const std::int64_t played = (demo * speed.den() + speed.num() - 1) / speed.num();
+  const std::int64_t capped = std::min<std::int64_t>(played, kTimerHz);
+  return std::chrono::nanoseconds((capped * 1'000'000'000 + kTimerHz - 1) / kTimerHz);
+}
+
+}  // namespace
+
 TickClock::SteadyClock::time_point TickClock::steady_time_of(std::int64_t target) {
-  // Capped at a second: callers look again by then.
-  const std::int64_t ahead = std::clamp<std::int64_t>(target - counts(), 0, kTimerHz);
-  return m_steady_now() +
-         std::chrono::nanoseconds((ahead * 1'000'000'000 + kTimerHz - 1) / kTimerHz);
+  const std::int64_t ahead = target - counts();
+  return m_steady_now() + steady_time_for(ahead, speed());
+}
+
+std::int64_t TickClock::paced_counts() {
+  std::lock_guard lock(m_mutex);
+  return m_paced_reading + m_speed.demo(steady_counts() - m_paced_base);
+}
+
+TickClock::SteadyClock::time_point TickClock::steady_time_of_paced(std::int64_t target) {
+  const std::int64_t ahead = target - paced_counts();
+  return m_steady_now() + steady_time_for(ahead, speed());
+}
+
+PlaySpeed TickClock::speed() {
+  std::lock_guard lock(m_mutex);
+  return m_speed;
 }
 
 }  // namespace kelmori

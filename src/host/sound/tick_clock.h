@@ -5,6 +5,8 @@
 #include <functional>
 #include <mutex>
 
+#include "host/timeline/play_speed.h"
+
 namespace kelmori {
 
 // The emulated timer on real time: counts of 1/1193180 s since program start. It follows the
@@ -26,10 +28,17 @@ class TickClock {
   // music play after it?
   void music_tick(std::int64_t index, bool playing);
   // The program starts again at another moment of its time: the reading is `counts` now and
-  // follows the steady clock from there until music plays. The one reading that goes back.
-  void restart_at(std::int64_t counts);
+  // follows the steady clock from there at `speed` until music plays. The one reading that
+  // goes back.
+  void restart_at(std::int64_t counts, PlaySpeed speed = {});
   // When, on the steady clock, the reading will reach `target` at its normal pace.
   SteadyClock::time_point steady_time_of(std::int64_t target);
+  // The steady clock at the speed, in timer counts from the start: it never goes back, also
+  // across a change of speed, for music ticks made without a sound device.
+  std::int64_t paced_counts();
+  // When, on the steady clock, paced_counts() will reach `target`.
+  SteadyClock::time_point steady_time_of_paced(std::int64_t target);
+  PlaySpeed speed();
   // Steady time since program start, in timer counts.
   std::int64_t steady_counts() const;
   SteadyClock::time_point origin() const { return m_origin; }
@@ -42,7 +51,14 @@ class TickClock {
   SteadyNow m_steady_now;
   SteadyClock::time_point m_origin;
   std::mutex m_mutex;
-  std::int64_t m_steady_offset = 0;  // added to the steady counts while they lead
+  PlaySpeed m_speed{};
+  // While the steady clock leads, the reading is m_steady_reading at m_steady_base steady
+  // counts, going on at the speed.
+  std::int64_t m_steady_base = 0;
+  std::int64_t m_steady_reading = 0;
+  // paced_counts() was m_paced_reading at m_paced_base steady counts.
+  std::int64_t m_paced_base = 0;
+  std::int64_t m_paced_reading = 0;
   bool m_music_leads = false;
   std::int64_t m_music_origin = 0;  // the reading at the music's first tick
   std::int64_t m_music_origin_index = 0;

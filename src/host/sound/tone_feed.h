@@ -12,7 +12,10 @@ namespace kelmori {
 // The tone for a sound output that asks for samples: the output's own sample clock counts the
 // music ticks, tick m falling at sample sample_at(m * 2048 counts) since the output started.
 // On each the music player is drained and the tone set, through the same loop and ToneSynth
-// as the recorder's, so every real-time host plays the recorder's samples.
+// as the recorder's, so every real-time host plays the recorder's samples. At a speed X the
+// ticks fall at sample_at(m * 2048 counts / X): the tune X times as fast, in its own pitch.
+// The drive's level scales the samples, gliding to a new level over a few milliseconds so a
+// change of volume does not click; at the synthesiser's own level they are left as made.
 class ToneFeed {
  public:
   ToneFeed(const ToneSettings& settings, MusicDrive& drive);
@@ -34,6 +37,9 @@ class ToneFeed {
   std::int64_t samples() const { return m_cursor.made; }
 
  private:
+  // The samples scaled by a level gliding from `from` to `to`; returns the level at the end.
+  double scale(std::int16_t* out, std::int64_t count, double from, double to) const;
+
   MusicDrive& m_drive;
   ToneCursor m_cursor;  // its samples counted since the output started
   int m_sample_rate;
@@ -45,8 +51,12 @@ class ToneFeed {
     std::int64_t next_tick = 0;
     MusicDrive::Ahead ahead;
     bool ended = false;  // the copy ran empty: nothing is known past the cursor
+    PlaySpeed speed{};
+    double level = 1.0;     // the level where it ended
+    double to_level = 1.0;  // the drive's level it glides to
   };
   std::optional<Preview> m_preview;
+  double m_level = 1.0;  // the level the last sample was made at
 };
 
 }  // namespace kelmori

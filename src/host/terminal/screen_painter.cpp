@@ -93,13 +93,18 @@ void ScreenPainter::compose(int columns, int rows, const std::vector<Cell>* pict
     }
   }
   if (!message.empty()) {
-    // Printable ASCII, as the messages are; cut to the line.
+    // Printable ASCII, as the messages are, and the speed's "×"; cut to the line.
     auto line = m_wanted.begin() + static_cast<std::ptrdiff_t>(rows - 1) * columns;
     std::fill_n(line, columns, message_cell(m_colours, U' '));
-    const int length = std::min<int>(static_cast<int>(message.size()), columns);
-    for (int i = 0; i < length; ++i) {
+    int column = 0;
+    for (std::size_t i = 0; i < message.size() && column < columns; ++i) {
       const unsigned char c = static_cast<unsigned char>(message[i]);
-      line[i] = message_cell(m_colours, c >= 0x20 && c < 0x7f ? c : U'?');
+      char32_t shown = c >= 0x20 && c < 0x7f ? c : U'?';
+      if (message.compare(i, 2, "\xC3\x97") == 0) {
+        shown = U'\u00D7';
+        ++i;
+      }
+      line[column++] = message_cell(m_colours, shown);
     }
   }
 }

@@ -271,6 +271,7 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
   // to be found missing.
   NativeSession native(options, terminal_pacing(options), std::move(start), SoundOpening::Beside);
   native.set_refresh_rate(kSlowestTerminalHz);
+  native.keep_stderr_lines();
   // Said once the terminal is given back, however the run ends: on its screen it would be
   // drawn over the picture.
   struct SayNotice {
@@ -278,6 +279,9 @@ int play_in_terminal(const Options& options, RealTimeStart start) {
     ~SayNotice() {
       const std::string notice = native.sound_notice();
       if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+      for (const std::string& line : native.kept_stderr_lines()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+      }
     }
   } say_notice{native};
   TerminalSession terminal;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/timeline/position_overlay.h"
 #include "host/timeline/timeline_bar.h"
 #include "runtime/font.h"
 
@@ -14,6 +15,7 @@ constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kDarkGrey = 8;
 constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kRed = 12;  // bright
+constexpr std::uint8_t kYellow = 14;
 constexpr std::uint8_t kWhite = 15;
 
 // The order in which a fading bar's pixels give way to the picture: a 4x4 Bayer matrix.
@@ -105,7 +107,8 @@ FrameView with_timeline_bar(const FrameView& picture, const BarLook& look,
 
   Painter paint(buffer, width, height, look.level);
   paint.fill(g.box, kBlack);
-  paint.text(g.text_x, g.text_y, position_text(look.moment, timeline),
+  paint.text(g.text_x, g.text_y,
+             in_machine_font(position_text(look.moment, timeline) + look.status),
              (g.box.x + g.box.w - g.text_x) / 8, cell);
 
   // The track, the part under the pointer taller and its rest lighter.
@@ -128,6 +131,12 @@ FrameView with_timeline_bar(const FrameView& picture, const BarLook& look,
     const int x =
         knob_column(g, timeline.part_starts[static_cast<int>(marks[i].part)], timeline.length);
     paint.fill(x, track.y - unit, unit, track.h + 2 * unit, kBlack);
+  }
+  // The A-B loop's marks, yellow, a little taller than the track.
+  for (const auto& mark : {look.loop_a, look.loop_b}) {
+    if (!mark) continue;
+    const int x = knob_column(g, *mark, timeline.length);
+    paint.fill(x, track.y - 2 * unit, unit, track.h + 4 * unit, kYellow);
   }
   paint.fill(knob - unit, track.y - unit, 3 * unit, track.h + 2 * unit, kWhite);
 

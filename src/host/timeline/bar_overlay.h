@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/scaling/picture_layout.h"
@@ -25,6 +26,8 @@ struct BarLook {
   int level = kBarLevels;
   std::int64_t moment = 0;
   std::optional<Part> hovered{};
+  std::string status{};                            // after the position ("  ×0.5  paused")
+  std::optional<std::int64_t> loop_a{}, loop_b{};  // the A-B loop's marks, as set
   friend bool operator==(const BarLook&, const BarLook&) = default;
 };
 

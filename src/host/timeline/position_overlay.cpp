@@ -8,8 +8,22 @@
 
 namespace kelmori {
 
-FrameView with_position_line(const FrameView& picture, std::string_view text,
+std::string in_machine_font(std::string_view text) {
+  std::string font;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "\xC3\x97") {
+      font += 'x';
+      ++i;
+    } else {
+      font += text[i];
+    }
+  }
+  return font;
+}
+
+FrameView with_position_line(const FrameView& picture, std::string_view utf8,
                              std::vector<std::uint8_t>& buffer) {
+  const std::string text = in_machine_font(utf8);
   const int width = picture.width;
   const int height = picture.height;
   buffer.assign(picture.pixels, picture.pixels + static_cast<std::size_t>(width) * height);

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,10 @@ class PositionLineTimer {
   std::uint64_t m_arrivals = 0;
   std::chrono::steady_clock::time_point m_until{};
 };
+
+// The position line's text as the machine's font shows it: its one character beyond ASCII, the
+// speed's "×", as an "x".
+std::string in_machine_font(std::string_view text);
 
 // The picture with a line of text over its bottom left corner, white on a black box, in the
 // machine's own font at the picture's own size: where the host says where the demo stands. It

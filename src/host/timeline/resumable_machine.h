@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/timeline/play_speed.h"
 #include "runtime/frame_view.h"
 #include "runtime/machine.h"
 #include "runtime/tone_synth.h"
@@ -16,6 +17,7 @@ struct Handover {
   std::int64_t sample = 0;             // counted from the program's start
   std::int64_t next_music_tick = 0;    // the first music tick after `counts`, from the start
   MusicPlayer* music = nullptr;        // the player to drain on real time from now on
+  PlaySpeed speed{};                   // how fast real time plays it from now on
 };
 
 // A machine on real time that a timeline (TimelineMachine) can stop at any moment and hand a

@@ -38,7 +38,16 @@ std::vector<PartMark> part_marks(const DemoTimeline& timeline) {
   return marks;
 }
 
-std::string text_bar(std::int64_t now, const DemoTimeline& timeline, int columns) {
+std::string text_bar(std::int64_t now, const DemoTimeline& timeline, int columns,
+                     std::string_view status) {
+  if (!status.empty()) {
+    // Counted in characters: the speed's "×" is two bytes.
+    const auto width = static_cast<int>(std::count_if(status.begin(), status.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+    if (columns - width >= 40)
+      return text_bar(now, timeline, columns - width) + std::string(status);
+  }
   const std::string at = moment_text(now, timeline);
   const std::string length = length_text(timeline);
   const std::string part = part_name(timeline.part_at(now));

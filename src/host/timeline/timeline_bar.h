@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/timeline/demo_timeline.h"
@@ -37,7 +38,10 @@ std::vector<PartMark> part_marks(const DemoTimeline& timeline);
 // "0:47 [=======|----] 1:10 cube": the moment, the bar with `|` where the demo stands, the
 // run's length and the part, in `columns` characters. Where they are few the part's name goes
 // first, then the bar ("0:47 / 1:10"), and what is left is cut short.
-std::string text_bar(std::int64_t now, const DemoTimeline& timeline, int columns);
+// `status` (the player's controls, "  ×0.5  paused") goes after the part, and first where the
+// columns are few.
+std::string text_bar(std::int64_t now, const DemoTimeline& timeline, int columns,
+                     std::string_view status = {});
 
 // When the bar shows: for kBarShown after the pointer last moved, throughout a drag, and from a
 // seek key until its run reaches real time (however long that takes) and kBarShown after, then

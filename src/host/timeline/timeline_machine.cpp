@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/virtual_time/frame_span.h"
+#include "host/timeline/play_speed.h"
 #include "runtime/timing.h"
 
 namespace kelmori {
@@ -15,6 +16,9 @@ TimelineMachine::TimelineMachine(ResumableMachine& real, Settings settings)
       m_checkpoints(std::move(settings.checkpoints)),
       m_own_tone_marks(settings.tone),
       m_tone_marks(settings.tone_marks != nullptr ? *settings.tone_marks : m_own_tone_marks) {
+  m_loop = settings.loop;
+  m_start_time_of_day = m_real.start_time_of_day();
+  m_speed = m_requested_speed = settings.speed;
   // A start from the very beginning needs no virtual part: real time from the first statement.
   if (settings.from > 0) m_requested = settings.from;
   m_heading = settings.from;
@@ -37,13 +41,78 @@ int TimelineMachine::run(const std::function<void(Runtime&)>& program) {
         ResumableMachine& real;
         ~Detach() { real.detach_music(); }
       } detach{m_real};
-      if (m_begin_at == nullptr) return runtime->run(program);
-      const Runtime::Part part = m_begin_at->part;
-      return runtime->run([part](Runtime& rt) { part(rt); });
+      int exit_code = 0;
+      if (m_begin_at == nullptr) {
+        exit_code = runtime->run(program);
+      } else {
+        const Runtime::Part part = m_begin_at->part;
+        exit_code = runtime->run([part](Runtime& rt) { part(rt); });
+      }
+      // A seek asked for as the program ended goes there, in a run of this time of day.
+      if (m_seeking) continue;
+      if (!runtime->finished() || !m_loop) return exit_code;
+      begin_loop();
     } catch (const Restart&) {
       // The run unwound through the demo's procedures; the next one begins anew.
     }
   }
+}
+
+void TimelineMachine::begin_loop() {
+  // The clock of the day went on through the run, as a machine's does.
+  const std::int64_t ended_at = m_real.now();
+  m_start_time_of_day =
+      (m_start_time_of_day + ended_at / kCountsPerSystemTick) % kSystemTicksPerDay;
+  {
+    std::lock_guard lock(m_mutex);
+    // The next run begins on real time at the start, at the speed of this one.
+    if (!m_requested) {
+      m_requested_arrival = Arrival::Keep;
+      m_heading = 0;
+    }
+  }
+  m_pause_at_arrival = false;
+  ToneSynth silence(m_tone);
+  m_real.resume({.counts = 0,
+                 .picture = nullptr,
+                 .tone = &silence,
+                 .sample = 0,
+                 .next_music_tick = 1,
+                 .music = nullptr,
+                 .speed = m_speed});
+  m_arrived_at = 0;
+  m_on_real_time = true;
+  ++m_loops;
+}
+
+void TimelineMachine::set_speed(PlaySpeed speed) {
+  std::int64_t at = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (speed == m_requested_speed) return;
+    m_requested_speed = speed;
+  }
+  at = position();
+  seek(at, Arrival::Keep);
+}
+
+PlaySpeed TimelineMachine::speed() {
+  std::lock_guard lock(m_mutex);
+  return m_requested_speed;
+}
+
+bool TimelineMachine::step_frames(int frames, std::int64_t length,
+                                  std::optional<std::int64_t> on_view) {
+  // The frame on view is the one whose slot holds the moment; its neighbour's slot begins at
+  // the first count at or after its index / fps seconds.
+  const bool playing = !m_seeking && m_on_real_time && !paused();
+  const std::int64_t moment = playing && on_view ? *on_view : position();
+  const std::int64_t index = moment * m_fps / kTimerHz + frames;
+  if (index < 0) return false;
+  const std::int64_t at = (index * kTimerHz + m_fps - 1) / m_fps;
+  if (at >= length) return false;
+  seek(at, Arrival::Hold);
+  return true;
 }
 
 void TimelineMachine::begin_run() {
@@ -53,6 +122,7 @@ void TimelineMachine::begin_run() {
     std::lock_guard lock(m_mutex);
     requested.swap(m_requested);
     arrival = m_requested_arrival;
+    m_speed = m_requested_speed;
     m_seeking = false;
   }
   m_player = nullptr;
@@ -60,7 +130,8 @@ void TimelineMachine::begin_run() {
   m_pause_at_arrival = false;
   m_arrives_paused = m_pause_pending;
   set_paused(false);
-  m_inject_pause = m_frame_due = false;
+  m_inject_pause = false;
+  m_frame_due = false;
   m_begin_at = nullptr;
   if (!requested) {
     m_virtual.reset();
@@ -73,12 +144,12 @@ void TimelineMachine::begin_run() {
   m_real.flush_keys();
   // Only the picture on view at the moment asked for is wanted.
   m_virtual.emplace(VirtualMachine::Settings{
-      .fps = m_fps, .start_time_of_day = m_real.start_time_of_day(), .copy_pictures = false});
+      .fps = m_fps, .start_time_of_day = m_start_time_of_day, .copy_pictures = false});
   // The frame on view at the moment asked for is the one its frame slot begins with.
   m_target = m_virtual->frame_time(first_frame_from(m_target, m_fps));
   m_run_checkpoints = m_checkpoints ? m_checkpoints() : nullptr;
   if (m_run_checkpoints && m_run_checkpoints->fps == m_fps &&
-      m_run_checkpoints->start_time_of_day == m_real.start_time_of_day()) {
+      m_run_checkpoints->start_time_of_day == m_start_time_of_day) {
     m_begin_at = m_run_checkpoints->before(m_target);
     if (m_begin_at != nullptr) m_virtual->restore(m_begin_at->machine);
   }
@@ -121,9 +192,12 @@ void TimelineMachine::throw_if_seeking() {
 void TimelineMachine::hand_over(bool in_wait) {
   const std::int64_t now = m_virtual->now();
   // The tone output as the recorder makes it up to this moment, so the sound goes on from
-  // the recorder's sample here, mid-note if need be.
-  const std::int64_t sample = sample_at(now, m_tone.sample_rate);
-  const ToneSynth synth = m_tone_marks.at(m_virtual->tone_changes(), sample);
+  // the recorder's sample here, mid-note if need be; at another speed, the recorder's at it.
+  const std::int64_t sample = sample_at(m_speed.played(now), m_tone.sample_rate);
+  const ToneSynth synth =
+      m_tone_marks.at(m_speed.normal() ? m_virtual->tone_changes()
+                                       : played_changes(m_virtual->tone_changes(), m_speed),
+                      sample);
 
   const FrameView picture = m_virtual->on_view();
   m_real.resume({.counts = now,
@@ -131,7 +205,8 @@ void TimelineMachine::hand_over(bool in_wait) {
                  .tone = &synth,
                  .sample = sample,
                  .next_music_tick = now / kCountsPerMusicTick + 1,
-                 .music = m_player});
+                 .music = m_player,
+                 .speed = m_speed});
   m_frame_due = !in_wait;
   m_virtual.reset();
   m_arrived_at = now;

@@ -39,6 +39,10 @@ class TimelineMachine : public Machine {
     // start, asked for at each seek (a survey may still be making them); used when they were
     // made at this frame rate and the real machine's time of day.
     std::function<std::shared_ptr<const PartCheckpoints>()> checkpoints{};
+    // How fast real time plays the demo at first.
+    PlaySpeed speed{};
+    // Whether the program starts again when it ends, at first.
+    bool loop = false;
   };
   TimelineMachine(ResumableMachine& real, Settings settings);
 
@@ -61,11 +65,37 @@ class TimelineMachine : public Machine {
   std::int64_t position();
   // From any thread: whether the demo is paused, or will be once the seek under way arrives.
   bool paused();
+  // From any thread: whether the program is in its pause now, the picture of the moment it
+  // paused at on view.
+  bool pause_begun() const { return m_paused_at >= 0; }
+  // From any thread: whether the last seek has arrived with its picture on view (and, if it
+  // arrives paused, the pause has begun): what is on view is where the demo stands.
+  bool settled() const { return !m_seeking && m_on_real_time && !m_arrives_paused && !m_frame_due; }
   // From any thread: how many runs have reached real time; a host watches it to tell that a
   // seek has arrived.
   std::uint64_t arrivals() const { return m_arrivals.load(); }
 
-  std::int64_t start_time_of_day() override { return m_real.start_time_of_day(); }
+  // From any thread: the demo plays at `speed` from where it stands. The tone and the frame
+  // slots go on from the recorder's at that speed: the run goes there again, as a seek does.
+  void set_speed(PlaySpeed speed);
+  // The speed asked for last.
+  PlaySpeed speed();
+  // The frame rate of the timeline's grid.
+  int fps() const { return m_fps; }
+  // From any thread: whether the program starts again from the start when it ends, its time
+  // of day going on from where the run left it, as a machine's clock would.
+  void set_loop(bool loop) { m_loop = loop; }
+  bool loop() const { return m_loop; }
+  // How many times the program has started again.
+  std::uint64_t loops() const { return m_loops.load(); }
+  // From any thread: frame step. The demo pauses on the frame of the timeline's grid after
+  // (`frames` 1) or before (-1) the one on view, the recorder's frame there: the one whose
+  // slot holds `on_view`, the moment of the picture the host shows while the demo plays,
+  // otherwise the one a seek goes to or the pause holds. False where there is none (before
+  // the first, after the last of a run `length` long).
+  bool step_frames(int frames, std::int64_t length, std::optional<std::int64_t> on_view = {});
+
+  std::int64_t start_time_of_day() override { return m_start_time_of_day; }
   std::int64_t system_ticks() override;
   Control take_control() override;
   std::optional<int> read_key() override;
@@ -81,6 +111,9 @@ class TimelineMachine : public Machine {
 
   // Sets up the run that goes to the moment asked for.
   void begin_run();
+  // The program ended of itself: the next run begins at the start, on real time, its time of
+  // day where this run left the clock.
+  void begin_loop();
   void throw_if_seeking();
   // The virtual run has reached the moment: real time goes on from its state. `in_wait`:
   // the program is waiting, so its picture is put on view now (otherwise a frame comes).
@@ -93,6 +126,12 @@ class TimelineMachine : public Machine {
 
   ResumableMachine& m_real;
   const int m_fps;
+  std::atomic<bool> m_loop{false};
+  std::atomic<std::uint64_t> m_loops{0};
+  // The time of day of the run in progress: the real machine's at first, going on at each
+  // loop.
+  std::int64_t m_start_time_of_day = 0;
+  PlaySpeed m_speed{};  // the program's thread's: of the run in progress
   const ToneSettings m_tone;
   std::function<std::shared_ptr<const PartCheckpoints>()> m_checkpoints;
   // Those of the run in progress: the part it begins with is theirs.
@@ -109,11 +148,13 @@ class TimelineMachine : public Machine {
   bool m_pause_at_arrival = false;             // the seek came while paused
   bool m_pause_pending = false;                // to be injected where time is next spent
   bool m_inject_pause = false;                 // the next break check sees the pause key
-  bool m_frame_due = false;                    // real time has the program but not its frame yet
+  // Real time has the program but not its frame yet.
+  std::atomic<bool> m_frame_due{false};
 
   std::mutex m_mutex;
   std::optional<std::int64_t> m_requested;  // the latest seek not yet begun
   Arrival m_requested_arrival = Arrival::Keep;
+  PlaySpeed m_requested_speed{};  // the speed asked for last
   std::atomic<bool> m_seeking{false};
   std::atomic<std::int64_t> m_heading{0};  // the moment of the run now under way
   std::atomic<bool> m_on_real_time{false};

@@ -23,6 +23,10 @@ EM_JS(void, kelmori_page_ended, (int exit_code), { Module.page.ended(exit_code);
 EM_JS(void, kelmori_page_view_changed, (const char* part, int paused, const char* message), {
   Module.page.viewChanged(UTF8ToString(part), paused !== 0, UTF8ToString(message));
 });
+EM_JS(void, kelmori_page_loop_changed, (double a, double b), { Module.page.loopChanged(a, b); });
+EM_JS(void, kelmori_page_download_picture, (const char* name, const std::uint8_t* pixels, int width, int height, int aspect_x, int aspect_y), {
+  Module.page.downloadPicture(UTF8ToString(name), HEAPU8.subarray(pixels, pixels + width * height), width, height, aspect_x, aspect_y);
+});
 EM_JS(void, kelmori_page_palette, (const std::uint8_t* rgb), {
   Module.page.palette(HEAPU8.subarray(rgb, rgb + 48));
 });
@@ -103,6 +107,15 @@ void ended(int exit_code) {
 
 void view_changed(const char* part, bool paused, const std::string& message) {
   kelmori_page_view_changed(part, paused ? 1 : 0, message.c_str());
+}
+
+void loop_changed(double a, double b) {
+  kelmori_page_loop_changed(a, b);
+}
+
+void download_picture(const std::string& name, const FrameView& picture) {
+  kelmori_page_download_picture(name.c_str(), picture.pixels, picture.width, picture.height,
+                                picture.aspect_x, picture.aspect_y);
 }
 
 void palette(const std::uint8_t* rgb) {

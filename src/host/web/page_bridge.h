@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/frame_view.h"
+
 // The calls between the C++ host and the page's own script (page.js), which keeps the
 // canvas, the start screen, the buttons and the Web Audio context.
 namespace kelmori::page {
@@ -35,6 +37,12 @@ void ended(int exit_code);
 // What is on view changed: the part ("blob"), whether the demo is paused, the program's
 // message with its prompt (empty while there is none). The page shows and says it.
 void view_changed(const char* part, bool paused, const std::string& message);
+
+// The A-B loop's marks, in seconds (negative where one is not set): the bar shows them.
+void loop_changed(double a, double b);
+
+// The browser downloads `picture` as a PNG file named `name`, as the recorder writes it.
+void download_picture(const std::string& name, const FrameView& picture);
 
 // The palette the pictures' colour indices stand for: 16 colours of red, green and blue.
 void palette(const std::uint8_t* rgb);

@@ -7,6 +7,7 @@
 #include "host/session/local_time_of_day.h"
 #include "host/web/page_bridge.h"
 #include "host/web/web_keys.h"
+#include "runtime/timing.h"
 
 namespace kelmori {
 namespace {
@@ -48,7 +49,7 @@ std::shared_future<DemoTimeline> ready(const DemoTimeline& demo) {
 WebPage::WebPage(PageSettings settings)
     : m_settings(std::move(settings)),
       m_start_time_of_day(local_time_of_day()),
-      m_tone_marks(m_settings.options.tone()) {
+      m_tone_marks(m_settings.options.real_time_tone()) {
   m_demo =
       survey_timeline({.fps = m_settings.options.fps, .start_time_of_day = m_start_time_of_day});
   m_survey = ready(m_demo);
@@ -56,7 +57,7 @@ WebPage::WebPage(PageSettings settings)
   // The tone's state at each change of the tune, so that no seek renders the tune from its
   // start.
   m_tone_marks.at(m_demo.tone_changes,
-                  sample_at(m_demo.length, m_settings.options.tone().sample_rate));
+                  sample_at(m_demo.length, m_settings.options.real_time_tone().sample_rate));
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, on_key_down);
   emscripten_set_visibilitychange_callback(this, EM_FALSE, on_visibility);
   emscripten_request_animation_frame_loop(on_animation_frame, this);
@@ -89,7 +90,8 @@ void WebPage::start_playing() {
   m_state = State::Running;
   page::started();
   const int rate = m_settings.options.mute ? 0 : page::audio_rate();
-  m_sound.emplace(m_settings.options.tone(), rate, m_session->machine().music_drive(), m_clock);
+  m_sound.emplace(m_settings.options.real_time_tone(), rate, m_session->machine().music_drive(),
+                  m_clock);
 }
 
 int WebPage::play_once(bool ahead) {
@@ -102,12 +104,17 @@ int WebPage::play_once(bool ahead) {
       SessionSettings{
           .pacing = pacing_of(m_settings.options),
           .fps = m_settings.options.fps,
-          .tone = m_settings.options.tone(),
+          .tone = m_settings.options.real_time_tone(),
           .from = from,
           .start_time_of_day = m_start_time_of_day,
           .steady_now = [this] { return m_clock.steady_now(); },
           .survey = m_survey,
           .tone_marks = &m_tone_marks,
+          .speed = m_settings.options.speed,
+          .volume = m_settings.options.volume,
+          .loop = m_settings.options.loop,
+          .save_screenshot = [this](const std::string& name,
+                                    const FrameView& picture) { return download(name, picture); },
       },
       m_sleep);
   if (ahead) {
@@ -119,6 +126,15 @@ int WebPage::play_once(bool ahead) {
     start_playing();
   }
   return m_session->run_program();
+}
+
+std::string WebPage::download(const std::string& name, const FrameView& picture) {
+  // The browser keeps its downloads where the page cannot look: a second shot of a moment is
+  // named as the native hosts name one beside the first.
+  const int shot = ++m_shots[name];
+  const std::string file = name + (shot == 1 ? "" : "-" + std::to_string(shot)) + ".png";
+  page::download_picture(file, picture);
+  return "downloading " + file;
 }
 
 void WebPage::start() {
@@ -193,6 +209,15 @@ void WebPage::animation_frame() {
 }
 
 void WebPage::report_view() {
+  const auto& controls = m_session->controls();
+  const std::pair marks{controls.loop_a.value_or(-1), controls.loop_b.value_or(-1)};
+  if (marks != m_shown_loop) {
+    m_shown_loop = marks;
+    const auto seconds = [](std::int64_t counts) {
+      return counts < 0 ? -1.0 : static_cast<double>(counts) / kTimerHz;
+    };
+    page::loop_changed(seconds(marks.first), seconds(marks.second));
+  }
   if (m_session->view().picture.pixels == nullptr) return;
   const char* part = part_name(m_session->demo().part_at(m_session->position()));
   const std::string& message = m_session->view().message;

@@ -2,9 +2,11 @@
 #pragma once
 #include <cstdint>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/session/real_time_session.h"
 #include "host/timeline/demo_timeline.h"
@@ -74,6 +76,8 @@ class WebPage {
   int play_once(bool ahead);
   // Tells the page what is on view when it changed: the part, the pause, the message.
   void report_view();
+  // The screenshot key's picture, downloaded by the browser.
+  std::string download(const std::string& name, const FrameView& picture);
 
   PageSettings m_settings;
   PageClock m_clock;
@@ -88,6 +92,8 @@ class WebPage {
   DemoTimeline m_demo;
   std::shared_future<DemoTimeline> m_survey;
   ToneMarks m_tone_marks;
+  std::map<std::string, int> m_shots;  // the screenshots downloaded of each moment
+  std::pair<std::int64_t, std::int64_t> m_shown_loop{-1, -1};  // the bar's A-B marks
   std::optional<RealTimeSession> m_session;
   std::optional<std::int64_t> m_start_from;  // the next start's moment, when not the address's
   std::optional<WebSound> m_sound;

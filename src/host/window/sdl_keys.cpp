@@ -52,6 +52,18 @@ Name named(SDL_Scancode scancode) {
   }
 }
 
+// What Shift types with a key of the US layout's punctuation and digits: SDL names a key by
+// what it types unshifted, so `{` comes as Shift with `[`. Other layouts' shifted characters
+// differ; the player's keys that need Shift ({ and }) are on these keys in most of them.
+int shifted(int sym) {
+  static constexpr const char* kPlain = "`1234567890-=[]\\;',./";
+  static constexpr const char* kShifted = "~!@#$%^&*()_+{}|:\"<>?";
+  for (int i = 0; kPlain[i] != '\0'; ++i) {
+    if (kPlain[i] == sym) return kShifted[i];
+  }
+  return sym;
+}
+
 }  // namespace
 
 HostKey host_key(const SDL_Keysym& key, bool repeat) {
@@ -72,7 +84,7 @@ HostKey host_key(const SDL_Keysym& key, bool repeat) {
     host.name = name;
   } else if (key.sym >= 32 && key.sym < 127) {
     host.name = Name::Character;
-    host.code = key.sym;
+    host.code = (key.mod & KMOD_SHIFT) != 0 ? shifted(key.sym) : key.sym;
   }
   return host;
 }

@@ -75,15 +75,29 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   }
   ToneStream sound(tone);
   // With --from the video covers that moment on, from the frame whose slot holds it, its
-  // sound from that frame's sample.
-  const std::int64_t first = first_frame_from(options.from.value_or(0), options.fps);
+  // sound from that frame's sample. At a --speed the demo's frames fill the video's as
+  // held_frames() says, and the tune plays at the speed.
+  const PlaySpeed speed = options.speed;
+  const std::int64_t first =
+      held_frames(first_frame_from(options.from.value_or(0), options.fps), speed).first;
   const std::int64_t first_sample = sample_of_frame(first, options.fps, tone.sample_rate);
   const auto seconds = [&](std::int64_t frames) { return double(frames) / options.fps; };
   // The stream's reader, ffmpeg or a player, may well draw its own progress on the terminal:
   // a bar redrawn beside it would fight it, so the stream says its one summary line.
   const ProgressStyle style =
       file || options.quiet ? progress_style(options.quiet) : ProgressStyle::Summary;
-  Progress progress(style, name, recording_seconds(options.to) - seconds(first));
+  Progress progress(style, name,
+                    (recording_seconds(options.to) -
+                     seconds(first_frame_from(options.from.value_or(0), options.fps))) /
+                        speed.value());
+  // The tune's changes as the video plays them.
+  std::vector<ToneChange> played_scratch;
+  const auto played =
+      [&](const std::vector<ToneChange>& changes) -> const std::vector<ToneChange>& {
+    if (speed.normal()) return changes;
+    played_scratch = played_changes(changes, speed);
+    return played_scratch;
+  };
   // The sound up to sample `end`, less what comes before the first frame's.
   const auto add_audio_until = [&](const std::vector<ToneChange>& changes, std::int64_t end) {
     const std::int64_t from = sound.rendered();
@@ -102,19 +116,21 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
        .end_at = options.to},
       [&](std::int64_t index, const FrameView& view) {
         throw_if_interrupted();
-        if (index < first) return;
+        const HeldFrames held = held_frames(index, speed);
+        if (held.first < first || held.first == held.end) return;
         // A frame is never skipped; should one be, the picture before stands in for it.
-        while (encoder->frames() < index - first) quietly([&] { encoder->add_frame(); });
+        while (encoder->frames() < held.first - first) quietly([&] { encoder->add_frame(); });
         if (indexed) {
           indexed->paint(view, encoder->picture());
         } else {
           yuv->paint(view, encoder->picture());
         }
-        quietly([&] { encoder->add_frame(); });
+        while (encoder->frames() < held.end - first) quietly([&] { encoder->add_frame(); });
         // The sound as far as no tone change can come any more: changes only ever come at
         // the machine's present moment.
-        const std::int64_t settled = sample_at(running->now(), tone.sample_rate) - kToneSynthDelay;
-        if (settled > sound.rendered()) add_audio_until(running->tone_changes(), settled);
+        const std::int64_t settled =
+            sample_at(speed.played(running->now()), tone.sample_rate) - kToneSynthDelay;
+        if (settled > sound.rendered()) add_audio_until(played(running->tone_changes()), settled);
         progress.update(seconds(encoder->frames()));
       });
   running = &machine;
@@ -124,7 +140,7 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   // The sound ends with the last frame, to the sample.
   const std::int64_t end =
       sample_of_frame(first + encoder->frames(), options.fps, tone.sample_rate);
-  add_audio_until(machine.tone_changes(), std::max(end, sound.rendered()));
+  add_audio_until(played(machine.tone_changes()), std::max(end, sound.rendered()));
   quietly([&] { encoder->finish(); });
   if (file) file->commit();
   progress.finish(frames_recorded(encoder->frames(), options.fps), seconds(encoder->frames()));

@@ -103,6 +103,76 @@
     return;
   }
 
+  // ---- The screenshot's file --------------------------------------------------------------
+
+  // A picture of colour indices as the PNG file the program's recorder writes for it: 8-bit
+  // indexed with the 16-colour palette, its pixel aspect in a pHYs chunk (so that viewers show
+  // it at 4:3), rows unfiltered. The browser's own deflate compresses it, so the bytes may
+  // differ from the recorder's file; the picture and the chunks are the same.
+  const crcTable = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+
+  function chunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+
+  // A Blob of the PNG for `pixels` (width x height indices), the pixel aspect aspectX:aspectY,
+  // `palette` 16 times red, green and blue.
+  async function pictureFile(pixels, width, height, aspectX, aspectY, palette) {
+    const rows = new Uint8Array((width + 1) * height);
+    for (let y = 0; y < height; ++y) {
+      rows.set(pixels.subarray(y * width, (y + 1) * width), y * (width + 1) + 1);
+    }
+    const deflated = new Uint8Array(await new Response(
+        new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
+    const header = new Uint8Array(13);
+    const h = new DataView(header.buffer);
+    h.setUint32(0, width);
+    h.setUint32(4, height);
+    header.set([8, 3, 0, 0, 0], 8);  // 8 bits, indexed, deflate, no filter choice, no interlace
+    // Pixels per unit along x and y: a pixel aspect of x : y is y : x per unit.
+    const phys = new Uint8Array(9);
+    const p = new DataView(phys.buffer);
+    p.setUint32(0, aspectY);
+    p.setUint32(4, aspectX);
+    const signature = new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]);
+    return new Blob([signature, chunk('IHDR', header), chunk('PLTE', new Uint8Array(palette)),
+                     chunk('pHYs', phys), chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0))],
+                    { type: 'image/png' });
+  }
+
+  // The browser downloads the picture as `name`.
+  async function downloadPicture(name, pixels, width, height, aspectX, aspectY, palette) {
+    const blob = await pictureFile(pixels, width, height, aspectX, aspectY, palette);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
   // ---- The site's files ---------------------------------------------------------------------
 
   // The build names each file the page loads with its version ("kelmori.js?v=…", in
@@ -470,6 +540,14 @@
     // The look shown now, by name: the look button says it.
     lookChanged(name) {
       controls.setLook(name);
+    // The A-B loop's marks, in seconds (negative: not set), on the timeline bar.
+    loopChanged(a, b) {
+      bar.loopMarks(a, b);
+    },
+    // The screenshot key: the browser downloads the native picture as `name`.
+    downloadPicture(name, pixels, width, height, aspectX, aspectY) {
+      downloadPicture(name, pixels.slice(), width, height, aspectX, aspectY, paletteRgb)
+          .catch(error => say('No screenshot: ' + String(error && error.message || error)));
     },
 
     // The colours of the pictures' indices: 16 times red, green and blue.

@@ -95,6 +95,19 @@ self.KelmoriTimelineBar = class {
     this.show();
   }
 
+  // The A-B loop's marks at `a` and `b` seconds, as they are set (negative: none).
+  loopMarks(a, b) {
+    for (const old of this.marks.querySelectorAll('.bar-loop')) old.remove();
+    for (const [at, name] of [[a, 'loop A'], [b, 'loop B']]) {
+      if (at < 0 || !(this.length > 0)) continue;
+      const mark = document.createElement('span');
+      mark.className = 'bar-loop';
+      mark.style.left = `${(at / this.length) * 100}%`;
+      mark.title = name;
+      this.marks.append(mark);
+    }
+  }
+
   // The part at `seconds`.
   partAt(seconds) {
     let part = 0;

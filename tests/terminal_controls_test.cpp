@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The player's controls in the terminal, in a tmux pane: frame step and the screenshot (the
+// same file as the window's), the speed on the bottom line, the lines said on stderr once the
+// terminal is given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "command_line.h"
+#include "terminal_pane.h"
+
+namespace kelmori::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The screenshots in `folder`, by name.
+std::vector<std::string> shots_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string moment_of(const std::string& name) {
+  std::smatch match;
+  static const std::regex pattern(R"(kelmori-(\d+\.\d{3})\.png)");
+  return std::regex_match(name, match, pattern) ? match[1].str() : "";
+}
+
+std::int64_t frame_of(const std::string& seconds) {
+  return std::llround(std::stod(seconds) * 1193180) * 60 / 1193180;
+}
+
+TEST(TerminalControls, FrameStepScreenshotAndSpeedAsInTheWindow) {
+  const fs::path shots = scratch_path("terminal-shots");
+  fs::create_directories(shots);
+  TerminalPane pane("--terminal --mute --from 47 --screenshot-dir " + shots.string());
+  // The picture, once the demo plays.
+  ASSERT_TRUE(pane.wait_for([](const PaneScreen& screen) {
+    int drawn = 0;
+    for (int y = 0; y < screen.rows; ++y)
+      drawn += screen.text(y).find_first_not_of(' ') != std::string::npos;
+    return drawn > screen.rows / 2;
+  })) << pane.last_screen();
+  pane.send_keys(". . . s");
+  std::vector<std::string> names;
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen&) {
+    names = shots_in(shots);
+    return names.size() == 1;
+  })) << pane.last_screen();
+  const std::string first = names[0];
+  ASSERT_FALSE(moment_of(first).empty()) << first;
+
+  pane.send_keys(", , s");
+  ASSERT_TRUE(pane.wait_for([&](const PaneScreen&) {
+    names = shots_in(shots);
+    return names.size() == 2;
+  })) << pane.last_screen();
+  const std::string second = names[0] == first ? names[1] : names[0];
+  EXPECT_EQ(frame_of(moment_of(second)), frame_of(moment_of(first)) - 2);
+
+  // Each the bytes the recorder writes for its moment.
+  for (const std::string& name : {first, second}) {
+    const fs::path recorded = shots / "recorded.png";
+    const SeparateStreams run = run_kelmori_apart(
+        {"--record", recorded.string(), "--at", moment_of(name), "--quiet"}, 120s);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_file(shots / name), read_file(recorded)) << name;
+    fs::remove(recorded);
+  }
+
+  // A slower speed is said on the bottom line, and paused.
+  pane.send_keys("[");
+  EXPECT_TRUE(pane.wait_for([](const PaneScreen& screen) {
+    const std::string line = screen.utf8(screen.rows - 1);
+    return line.find("\u00D70.75") != std::string::npos && line.find("paused") != std::string::npos;
+  })) << pane.last_screen();
+
+  pane.send_keys("'C-\\'");
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  // Where they went, once the terminal is the shell's again.
+  const std::string said = pane.stderr_text();
+  for (const std::string& name : {first, second}) {
+    EXPECT_NE(said.find("screenshot saved as " + (shots / name).string()), std::string::npos)
+        << said;
+  }
+  fs::remove_all(shots);
+}
+
+}  // namespace
+}  // namespace kelmori::testing
