@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "command_line.h"
+#include "recorded_picture.h"
 #include "terminal_pane.h"
 
 namespace kelmori::testing {
@@ -33,6 +34,15 @@ std::string moment_of(const std::string& name) {
   return std::regex_match(name, match, pattern) ? match[1].str() : "";
 }
 
+// The time of day the program says it started at, with its first frame, in system ticks.
+std::optional<std::int64_t> start_time_of_day(const std::string& said) {
+  static const std::regex line(
+      R"(first frame on view at [\d.]+ \(time of day at start: (\d+) ticks\))");
+  std::smatch match;
+  if (!std::regex_search(said, match, line)) return std::nullopt;
+  return std::stoll(match[1]);
+}
+
 std::int64_t frame_of(const std::string& seconds) {
   return std::llround(std::stod(seconds) * 1193180) * 60 / 1193180;
 }
@@ -40,7 +50,8 @@ std::int64_t frame_of(const std::string& seconds) {
 TEST(TerminalControls, FrameStepScreenshotAndSpeedAsInTheWindow) {
   const fs::path shots = scratch_path("terminal-shots");
   fs::create_directories(shots);
-  TerminalPane pane("--terminal --mute --from 47 --screenshot-dir " + shots.string());
+  TerminalPane pane("--terminal --mute --from 47 --screenshot-dir " + shots.string(), 100, 40,
+                    {{"KELMORI_FIRST_FRAME_LOG", "1"}});
   // The picture, once the demo plays.
   ASSERT_TRUE(pane.wait_for([](const PaneScreen& screen) {
     int drawn = 0;
@@ -65,14 +76,14 @@ TEST(TerminalControls, FrameStepScreenshotAndSpeedAsInTheWindow) {
   const std::string second = names[0] == first ? names[1] : names[0];
   EXPECT_EQ(frame_of(moment_of(second)), frame_of(moment_of(first)) - 2);
 
-  // Each the bytes the recorder writes for its moment.
+  // Each the bytes the recorder writes for its moment, in a run from the program's time of
+  // day (which it says with its first frame).
+  const std::optional<std::int64_t> start = start_time_of_day(pane.stderr_text());
+  ASSERT_TRUE(start) << pane.stderr_text();
   for (const std::string& name : {first, second}) {
-    const fs::path recorded = shots / "recorded.png";
-    const SeparateStreams run = run_kelmori_apart(
-        {"--record", recorded.string(), "--at", moment_of(name), "--quiet"}, 120s);
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(read_file(shots / name), read_file(recorded)) << name;
-    fs::remove(recorded);
+    EXPECT_EQ(read_file(shots / name),
+              recorded_picture(moment_of(name), *start, (shots / "recorded.png").string()))
+        << name;
   }
 
   // A slower speed is said on the bottom line, and paused.

@@ -9,6 +9,8 @@
 #include <regex>
 
 #include "command_line.h"
+#include "recorded_picture.h"
+#include "screen_text.h"
 #include "window_harness.h"
 
 namespace kelmori::testing {
@@ -22,7 +24,7 @@ constexpr auto kSceneTimeout = 60s;
 
 class WindowControls : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_display = new VirtualDisplay(1024, 768); }
+  static void SetUpTestSuite() { s_display = new VirtualDisplay(1280, 1024); }
   static void TearDownTestSuite() {
     delete s_display;
     s_display = nullptr;
@@ -68,14 +70,16 @@ class WindowControls : public ::testing::Test {
     }
     return "";
   }
-  // What `kelmori --record F.png --at T` writes.
+  // What `kelmori --record F.png --at T` writes for a run from the program's time of day.
   std::string recorded_at(const std::string& seconds) {
-    const std::string path = m_folder + "/recorded.png";
-    const SeparateStreams run =
-        run_kelmori_apart({"--record", path, "--at", seconds, "--quiet"}, 120s);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    return read_file(path);
+    const std::optional<std::int64_t> start = m_program->start_time_of_day();
+    if (!start) {
+      ADD_FAILURE() << "the program did not say its time of day";
+      return "";
+    }
+    return recorded_picture(seconds, *start, m_folder + "/recorded.png");
   }
+  Program* m_program = nullptr;
 
   static VirtualDisplay* s_display;
   std::string m_folder;
@@ -96,9 +100,21 @@ std::int64_t frame_of(const std::string& seconds) {
 
 TEST_F(WindowControls, FrameStepsAndScreenshotsAreTheRecordersFrames) {
   const std::string shots = scratch_folder("window-shots");
-  auto program = start({"--from", "47", "--screenshot-dir", shots});
+  auto program = start({"--from", "47", "--screenshot-dir", shots, "--window", "1280x960"});
+  m_program = program.get();
   const unsigned long window = wait_for_window(*program);
-  for (const char* key : {"period", "period", "period", "s"}) s_display->press(window, {key});
+  // The first step pauses the demo, as the position line says; the rest step on from there.
+  s_display->press(window, {"period"});
+  EXPECT_TRUE(poll_for(kSceneTimeout, [&]() -> std::optional<bool> {
+    const auto shot = s_display->grab(window);
+    if (!shot || shot->width != 1280 || shot->height != 960) return {};
+    const NativePicture picture = read_native(*shot, {0, 0, 1280, 960}, 320, 200);
+    for (const std::string& row : screen_text(picture.view())) {
+      if (row.find("cube  paused") != std::string::npos) return true;
+    }
+    return {};
+  })) << "no position line saying paused";
+  for (const char* key : {"period", "period", "s"}) s_display->press(window, {key});
   const std::string first = wait_for_shot(shots, 1);
   ASSERT_FALSE(moment_of(first).empty()) << first;
   EXPECT_EQ(read_file(shots + "/" + first), recorded_at(moment_of(first)));

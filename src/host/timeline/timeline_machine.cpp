@@ -123,12 +123,16 @@ void TimelineMachine::begin_run() {
     requested.swap(m_requested);
     arrival = m_requested_arrival;
     m_speed = m_requested_speed;
+    m_pause_pending =
+        arrival == Arrival::Hold || (arrival == Arrival::Keep && m_pause_at_arrival);
+    // Before the seek is no longer under way, so that nobody takes the picture of the run it
+    // ended for the new one's (settled()).
+    m_arrives_paused = m_pause_pending;
+    if (requested) m_on_real_time = false;
     m_seeking = false;
   }
   m_player = nullptr;
-  m_pause_pending = arrival == Arrival::Hold || (arrival == Arrival::Keep && m_pause_at_arrival);
   m_pause_at_arrival = false;
-  m_arrives_paused = m_pause_pending;
   set_paused(false);
   m_inject_pause = false;
   m_frame_due = false;
@@ -246,7 +250,10 @@ std::int64_t TimelineMachine::system_ticks() {
 
 Control TimelineMachine::take_control() {
   throw_if_seeking();
-  if (m_virtual && m_virtual->now() >= m_target) hand_over(false);
+  // A run that arrives paused (a frame step, a drag) draws the frame of its moment on virtual
+  // time too, and hands over at its page copy or wait: the picture it holds is the recorder's
+  // to the pixel, however late real time would have drawn it on a loaded machine.
+  if (m_virtual && m_virtual->now() >= m_target && !m_pause_pending) hand_over(false);
   if (m_inject_pause) {
     const Control control = track_pause(Control::Pause);
     m_inject_pause = false;
