@@ -454,8 +454,10 @@ TEST(Volume, StepsAndMuteGlideToTheirLevelAndBack) {
     return std::make_pair(stepped.time.since_resume(), pressed_at);
   };
   const std::vector<std::int16_t> plain = play({}).first;
-  const auto [heard, at] = play(
+  const auto keyed = play(
       {{58.0, {'9', '9', '9', '9'}}, {58.5, {'m'}}, {59.0, {'m'}}, {59.5, {'0', '0', '0', '0'}}});
+  const std::vector<std::int16_t>& heard = keyed.first;
+  const std::vector<std::size_t>& at = keyed.second;
   ASSERT_EQ(at.size(), 4u);
   ASSERT_GE(plain.size(), at[3] + 9600);
   const auto equal = [&](std::size_t from, std::size_t to, double level) {
