@@ -540,6 +540,7 @@
     // The look shown now, by name: the look button says it.
     lookChanged(name) {
       controls.setLook(name);
+    },
     // The A-B loop's marks, in seconds (negative: not set), on the timeline bar.
     loopChanged(a, b) {
       bar.loopMarks(a, b);
