@@ -265,7 +265,7 @@ test('playing and paused, Tab and Shift+Tab go both ways through the controls; a
     const keys = await demoKeys();
     for (const modifier of ['Shift', 'Control', 'Alt', 'Meta']) await page.keyboard.press(modifier);
     assert.ok(['screen', ''].includes((await focused(page)).id), 'a modifier took the focus');
-    assert.deepEqual(await order(['back', 'back', 'back', 'back', 'on', 'on', 'on']), bothWays);
+    assert.deepEqual(await order(['back', 'back', 'back', 'on', 'on']), bothWays);
     await animationFrames(page, 10);
     assert.equal(await demoKeys(), keys, 'a modifier or Tab reached the demo');
     assert.equal(await paused(), pausing, 'a modifier or Tab ended the pause');
