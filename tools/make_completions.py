@@ -93,7 +93,8 @@ complete -F _kelmori kelmori
 
 
 def zsh_quote(text):
-    # Inside the single quotes of an _arguments spec: no quote, no brackets, no colon.
+    # Inside the single quotes of one of _arguments' option descriptions: no quote, no brackets,
+    # no colon.
     return (text.replace("'", "").replace("[", "(").replace("]", ")")
             .replace(":", " ").replace("\\", ""))
 
