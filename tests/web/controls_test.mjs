@@ -326,6 +326,9 @@ test('a screen reader: one name and state per control, the canvas described by i
   assert.ok(tree.some(node => node.role === 'status'), 'no live region');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('on-view').textContent !== '', hung);
+  // Held in the star, however long the browser takes to go full screen on a busy machine.
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => !document.getElementById('paused-sign').hidden, hung);
   await page.keyboard.press('m');
   await page.click('#fullscreen');
   // Once the browser has said that the page is full screen.
