@@ -59,6 +59,24 @@ test('the controls stand below or beside the picture where there is room, else o
     await animationFrames(page, 3);
     assert.equal((await controls(page)).mode, mode, `${width}x${height}`);
     const [bar, picture] = [await controlsBox(page), await canvasBox(page)];
+    // Every button whole within the bar and the viewport, none over another or over the
+    // timeline's bar, which keeps room for its track.
+    const boxes = selector => page.$$eval(selector, elements => elements.map(e => {
+      const { x, y, width, height } = e.getBoundingClientRect();
+      return { id: e.id || e.className, x, y, w: width, h: height };
+    }));
+    const parts = await boxes('#controls button:not([hidden])');
+    const [slot] = await boxes('#bar-slot');
+    const [track] = await boxes('.bar-track');
+    assert.ok(track.w >= 40, `${width}x${height}: the track is ${track.w} px long`);
+    for (const [i, button] of parts.entries()) {
+      assert.ok(button.x >= bar.x - 0.5 && button.y >= bar.y - 0.5 && button.x + button.w <= bar.x + bar.w + 0.5 &&
+                button.y + button.h <= bar.y + bar.h + 0.5 && button.x + button.w <= width && button.y + button.h <= height,
+                `${width}x${height}: ${button.id} leaves the bar: ${JSON.stringify([button, bar])}`);
+      for (const other of [...parts.slice(i + 1), slot]) {
+        assert.equal(overlap(button, other), 0, `${width}x${height}: ${button.id} over ${other.id}`);
+      }
+    }
     if (mode === 'over') {
       // Along the picture's foot, as wide as the picture.
       assert.ok(Math.abs(bar.y + bar.h - (picture.y + picture.h)) <= 1 && Math.abs(bar.w - picture.w) <= 1,
@@ -183,10 +201,12 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
 
   await t.test('on the start screen nothing starts the demo but a key or Start', async () => {
     const order = [];
-    for (const shift of [false, false, false, false, false, true, true, true, true]) order.push(await tab(shift));
-    assert.deepEqual(order, ['start-button', 'timeline', 'look', 'fullscreen', 'mute', 'fullscreen',
-                             'look', 'timeline', 'start-button']);
-    for (let i = 0; i < 4; ++i) await tab();
+    for (const shift of [false, false, false, false, false, false, true, true, true, true, true]) {
+      order.push(await tab(shift));
+    }
+    assert.deepEqual(order, ['start-button', 'timeline', 'speed', 'look', 'fullscreen', 'mute',
+                             'fullscreen', 'look', 'speed', 'timeline', 'start-button']);
+    for (let i = 0; i < 5; ++i) await tab();
     assert.equal((await focused(page)).id, 'mute');
     await page.keyboard.press('Enter');
     assert.equal(await pressed(), 'true');
@@ -200,8 +220,7 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
     await animationFrames(page, 5);
     assert.equal(await state(), 0);
     // Start, from the keyboard.
-    await tab(true);
-    await tab(true);
+    for (let i = 0; i < 3; ++i) await tab(true);
     assert.equal(await tab(true), 'start-button');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => kelmoriTest.status().state === 1, hung);
@@ -209,8 +228,8 @@ test('the keyboard: Tab and Shift+Tab between Start and the controls, Enter and 
   });
 
   await t.test('while the demo plays, the controls take Enter and Space; other keys are the demo\'s', async () => {
-    assert.deepEqual([await tab(), await tab(), await tab(), await tab()],
-                     ['timeline', 'look', 'fullscreen', 'mute']);
+    assert.deepEqual([await tab(), await tab(), await tab(), await tab(), await tab()],
+                     ['timeline', 'speed', 'look', 'fullscreen', 'mute']);
     assert.equal((await controls(page)).shown, true);
     await page.keyboard.press('Enter');
     assert.equal(await pressed(), 'true');
@@ -256,7 +275,7 @@ test('playing and paused, Tab and Shift+Tab go both ways through the controls; a
     }
     return found;
   };
-  const bothWays = ['mute', 'fullscreen', 'look', 'fullscreen', 'mute'];
+  const bothWays = ['mute', 'fullscreen', 'look', 'speed', 'look', 'fullscreen', 'mute'];
   // A key for the demo leaves the keyboard outside the controls: from there both ways.
   for (const [key, pausing] of [['KeyA', false], ['Pause', true]]) {
     await page.keyboard.press(key);
@@ -265,7 +284,7 @@ test('playing and paused, Tab and Shift+Tab go both ways through the controls; a
     const keys = await demoKeys();
     for (const modifier of ['Shift', 'Control', 'Alt', 'Meta']) await page.keyboard.press(modifier);
     assert.ok(['screen', ''].includes((await focused(page)).id), 'a modifier took the focus');
-    assert.deepEqual(await order(['back', 'back', 'back', 'on', 'on']), bothWays);
+    assert.deepEqual(await order(['back', 'back', 'back', 'back', 'on', 'on', 'on']), bothWays);
     await animationFrames(page, 10);
     assert.equal(await demoKeys(), keys, 'a modifier or Tab reached the demo');
     assert.equal(await paused(), pausing, 'a modifier or Tab ended the pause');
@@ -322,6 +341,7 @@ test('a screen reader: one name and state per control, the canvas described by i
   assert.ok(named(tree, 'button', 'Start'), JSON.stringify(tree));
   assert.ok(named(tree, 'button', 'Full screen'), JSON.stringify(tree));
   assert.ok(named(tree, 'button', 'Look: sharp'), JSON.stringify(tree));
+  assert.ok(named(tree, 'button', 'Speed: ×1'), JSON.stringify(tree));
   assert.equal(named(tree, 'button', 'Mute').pressed, false);
   assert.ok(tree.some(node => node.role === 'status'), 'no live region');
   await page.keyboard.press('Enter');
@@ -330,6 +350,8 @@ test('a screen reader: one name and state per control, the canvas described by i
   await page.keyboard.press('Pause');
   await page.waitForFunction(() => !document.getElementById('paused-sign').hidden, hung);
   await page.keyboard.press('m');
+  await page.keyboard.press('BracketLeft');
+  await page.waitForFunction(() => document.getElementById('speed').ariaLabel === 'Speed: ×0.75', hung);
   await page.click('#fullscreen');
   // Once the browser has said that the page is full screen.
   await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('on'), hung);
@@ -337,10 +359,67 @@ test('a screen reader: one name and state per control, the canvas described by i
   assert.equal(named(tree, 'button', 'Mute').pressed, true);
   assert.ok(named(tree, 'button', 'Exit full screen'), JSON.stringify(tree));
   assert.ok(!named(tree, 'button', 'Full screen'));
+  assert.ok(named(tree, 'button', 'Speed: ×0.75'), JSON.stringify(tree));
+  assert.ok(!named(tree, 'button', 'Speed: ×1'));
   assert.match(named(tree, 'image', 'The demo').description, /^the star: /);
   await page.click('#fullscreen');
   await page.waitForFunction(() => !document.getElementById('fullscreen').classList.contains('on'), hung);
   assert.ok(named(await accessible(page), 'button', 'Full screen'));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// The speed button: named by the speed, which ?speed, the speed keys and its own clicks set (a
+// click one step faster, from ×4 round to ×0.25); set on the start screen, also while a run
+// waits ahead at ?t's moment, the run plays at it, from that moment; Play again keeps it.
+test('the speed button: named by the speed that ?speed, the keys and its clicks set; the run plays at it', async t => {
+  const speedName = page => page.$eval('#speed', e => e.getAttribute('aria-label'));
+  // The button says `speed`; `playing`: the demo's clock runs at it too.
+  const at = async (page, speed, playing) => {
+    await page.waitForFunction(s => document.getElementById('speed').getAttribute('aria-label') === `Speed: ×${s}`,
+                               hung, speed);
+    if (playing) await page.waitForFunction(s => kelmoriTest.status().speed === Number(s), hung, speed);
+  };
+  const { page, problems, close } = await openPage(browser.browser);
+
+  await t.test('clicked before a run at ?t=47 waits ahead: it plays from 47 at the speed', async () => {
+    await ready(page, server.url + '?t=47&speed=3&mute');
+    assert.equal(await speedName(page), 'Speed: ×3');
+    await page.click('#speed');
+    await at(page, '4');
+    await page.click('#speed');
+    await at(page, '0.25');
+    await page.click('#start-button');
+    await at(page, '0.25', true);
+    const position = await page.evaluate(() => Module._kelmori_position());
+    assert.ok(position >= 47 && position < 48, `${position} s`);
+  });
+
+  await t.test('the keys and clicks while it plays, each said once', async () => {
+    await ready(page, server.url + '?t=62&speed=0.5&mute');
+    await page.click('#speed');
+    await at(page, '0.75');
+    await page.click('#start-button');
+    await at(page, '0.75', true);
+    for (const [how, speed] of [[']', '1'], ['}', '2'], ['click', '3'], ['{', '1.5'], ['Backspace', '1'],
+                                ['[', '0.75'], ['click', '1']]) {
+      const said = (await page.evaluate(() => kelmoriTest.announced())).length;
+      if (how === 'click') await page.click('#speed'); else await page.keyboard.press(how);
+      await at(page, speed, true);
+      assert.deepEqual((await page.evaluate(() => kelmoriTest.announced())).slice(said), [`Speed ×${speed}`]);
+    }
+  });
+
+  await t.test('after the end it says the speed, and Play again plays at it', async () => {
+    await page.keyboard.press('}');
+    await page.keyboard.press('}');
+    await at(page, '4', true);
+    await page.waitForFunction(() => kelmoriTest.status().phase === 'ended', hung);
+    assert.equal(await speedName(page), 'Speed: ×4');
+    await page.click('#again');
+    await page.waitForFunction(() => kelmoriTest.status().phase === 'running', hung);
+    await at(page, '4', true);
+  });
   assert.deepEqual(problems, []);
   await close();
 });

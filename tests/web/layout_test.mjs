@@ -50,11 +50,13 @@ function watchPlaces() {
   requestAnimationFrame(look);
 }
 
-// Each viewport, then a phone's touch screen (Chromium: BiDi has none to emulate), and a run
-// that starts at a moment (?t=47), whose picture the program places as the page loads.
+// Each viewport, then a phone's touch screen (Chromium: BiDi has none to emulate), a run that
+// starts at a moment (?t=47), whose picture the program places as the page loads, and the
+// speed button's widest name, which the program sets as the page loads.
 const loads = [...viewports.map(([width, height]) => ({ width, height, query: '' })),
                { width: 390, height: 844, query: '', phone: true },
-               { width: 1280, height: 800, query: '?t=47' }];
+               { width: 1280, height: 800, query: '?t=47' },
+               { width: 844, height: 390, query: '?speed=0.25' }];
 for (const { width, height, query, phone } of loads) {
   test(`${width}x${height}${phone ? ', a phone' : ''}${query}: nothing moves as the page loads, the start screen clear of the controls`, async t => {
     if (phone && !chromium) {

@@ -118,6 +118,9 @@ class RealTimeSession {
     bool muted = false;
   };
   const Controls& controls() const { return m_controls; }
+  // The demo plays at `speed` from the moment on view, as the speed keys set it (a page's
+  // speed control).
+  void set_speed(PlaySpeed speed);
   // What the controls add to the position line ("  ×0.5  paused  loop"). What the last
   // player's key said ("volume 60", "saved kelmori-47.350.png") takes the place of the part
   // and the controls while the line shows.
@@ -132,7 +135,6 @@ class RealTimeSession {
  private:
   void seek(SeekKey key);
   void player(PlayerKey key);
-  void set_speed(PlaySpeed speed);
   void screenshot();
   void ab_loop();
   void set_volume(int volume, bool muted);

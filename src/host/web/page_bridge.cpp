@@ -24,6 +24,7 @@ EM_JS(void, kelmori_page_view_changed, (const char* part, int paused, const char
   Module.page.viewChanged(UTF8ToString(part), paused !== 0, UTF8ToString(message));
 });
 EM_JS(void, kelmori_page_loop_changed, (double a, double b), { Module.page.loopChanged(a, b); });
+EM_JS(void, kelmori_page_speed_changed, (const char* text), { Module.page.speedChanged(UTF8ToString(text)); });
 EM_JS(void, kelmori_page_download_picture, (const char* name, const std::uint8_t* pixels, int width, int height, int aspect_x, int aspect_y), {
   Module.page.downloadPicture(UTF8ToString(name), HEAPU8.subarray(pixels, pixels + width * height), width, height, aspect_x, aspect_y);
 });
@@ -111,6 +112,10 @@ void view_changed(const char* part, bool paused, const std::string& message) {
 
 void loop_changed(double a, double b) {
   kelmori_page_loop_changed(a, b);
+}
+
+void speed_changed(const std::string& speed) {
+  kelmori_page_speed_changed(speed.c_str());
 }
 
 void download_picture(const std::string& name, const FrameView& picture) {

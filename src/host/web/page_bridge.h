@@ -41,6 +41,9 @@ void view_changed(const char* part, bool paused, const std::string& message);
 // The A-B loop's marks, in seconds (negative where one is not set): the bar shows them.
 void loop_changed(double a, double b);
 
+// The speed the demo plays at ("0.5", "1"): the page's speed control shows it.
+void speed_changed(const std::string& speed);
+
 // The browser downloads `picture` as a PNG file named `name`, as the recorder writes it.
 void download_picture(const std::string& name, const FrameView& picture);
 

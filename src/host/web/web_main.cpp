@@ -46,6 +46,11 @@ EMSCRIPTEN_KEEPALIVE void kelmori_next_look() {
   if (g_page) g_page->next_look();
 }
 
+// The speed control: the next speed up the ladder, after the fastest the slowest.
+EMSCRIPTEN_KEEPALIVE void kelmori_next_speed() {
+  if (g_page) g_page->next_speed();
+}
+
 EMSCRIPTEN_KEEPALIVE void kelmori_break() {
   if (g_page) {
     g_page->act({.kind = kelmori::KeyAction::Kind::Control, .control = kelmori::Control::Break});
@@ -99,6 +104,12 @@ EMSCRIPTEN_KEEPALIVE int kelmori_test_exit_code() {
 EMSCRIPTEN_KEEPALIVE double kelmori_test_elapsed() {
   kelmori::RealTimeMachine* machine = g_page ? g_page->machine() : nullptr;
   return machine ? static_cast<double>(machine->clock().counts()) / kelmori::kTimerHz : 0;
+}
+
+// The speed the demo's clock runs at, 0 before the first run.
+EMSCRIPTEN_KEEPALIVE double kelmori_test_speed() {
+  kelmori::RealTimeMachine* machine = g_page ? g_page->machine() : nullptr;
+  return machine ? machine->clock().speed().value() : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double kelmori_test_page_copies() {

@@ -49,7 +49,8 @@ std::shared_future<DemoTimeline> ready(const DemoTimeline& demo) {
 WebPage::WebPage(PageSettings settings)
     : m_settings(std::move(settings)),
       m_start_time_of_day(local_time_of_day()),
-      m_tone_marks(m_settings.options.real_time_tone()) {
+      m_tone_marks(m_settings.options.real_time_tone()),
+      m_speed(m_settings.options.speed) {
   m_demo =
       survey_timeline({.fps = m_settings.options.fps, .start_time_of_day = m_start_time_of_day});
   m_survey = ready(m_demo);
@@ -68,6 +69,7 @@ void WebPage::run() {
   for (const std::string& line : notice_lines(m_settings)) page::notice(line);
   page::want_sound(!m_settings.options.mute);
   page::embedded(m_settings.embed);
+  report_speed();
   // With ?t= the first run goes to its moment on virtual time as the page loads, and waits
   // there for the gesture, which then only hands it over to real time.
   bool ahead = m_settings.options.from.value_or(0) > 0;
@@ -110,7 +112,7 @@ int WebPage::play_once(bool ahead) {
           .steady_now = [this] { return m_clock.steady_now(); },
           .survey = m_survey,
           .tone_marks = &m_tone_marks,
-          .speed = m_settings.options.speed,
+          .speed = m_speed,
           .volume = m_settings.options.volume,
           .loop = m_settings.options.loop,
           .save_screenshot = [this](const std::string& name,
@@ -177,6 +179,33 @@ void WebPage::next_look() {
   m_presenter.set_look(look);
 }
 
+void WebPage::next_speed() {
+  report_speed();  // from the speed the keys set last
+  const PlaySpeed next = m_speed == kFastest ? kSlowest : m_speed.faster();
+  if (m_state == State::Running) {
+    m_session->set_speed(next);
+  } else {
+    m_speed = next;
+    // A run gone ahead to ?t='s moment holds the speed it was made with until it plays.
+    m_speed_waits = m_state == State::Waiting && m_session.has_value();
+  }
+  report_speed();
+  page::wake();
+}
+
+void WebPage::report_speed() {
+  if (m_state == State::Running) {
+    if (m_speed_waits) {
+      m_speed_waits = false;
+      m_session->set_speed(m_speed);
+    }
+    m_speed = m_session->controls().speed;
+  }
+  if (m_shown_speed == m_speed) return;
+  m_shown_speed = m_speed;
+  page::speed_changed(m_speed.text());
+}
+
 void WebPage::set_hidden(bool hidden) {
   m_clock.hold(PageClock::Hold::Hidden, hidden);
   page::wake();
@@ -209,6 +238,7 @@ void WebPage::animation_frame() {
 }
 
 void WebPage::report_view() {
+  report_speed();
   const auto& controls = m_session->controls();
   const std::pair marks{controls.loop_a.value_or(-1), controls.loop_b.value_or(-1)};
   if (marks != m_shown_loop) {

@@ -10,6 +10,7 @@
 
 #include "host/session/real_time_session.h"
 #include "host/timeline/demo_timeline.h"
+#include "host/timeline/play_speed.h"
 #include "host/timeline/tone_marks.h"
 #include "host/web/page_clock.h"
 #include "host/web/page_settings.h"
@@ -42,6 +43,9 @@ class WebPage {
   void set_hidden(bool hidden);
   // The `c` key and the page's look button: the next look the page shows.
   void next_look();
+  // The page's speed control: the next speed up the ladder, from the fastest back to the
+  // slowest. While no run plays, the speed the next one starts at.
+  void next_speed();
   // The page's timeline bar: the demo goes to `counts`, paused there or not as `arrival` says;
   // nothing while no run plays.
   void seek_to(std::int64_t counts, TimelineMachine::Arrival arrival);
@@ -76,6 +80,8 @@ class WebPage {
   int play_once(bool ahead);
   // Tells the page what is on view when it changed: the part, the pause, the message.
   void report_view();
+  // Tells the page the speed when it changed.
+  void report_speed();
   // The screenshot key's picture, downloaded by the browser.
   std::string download(const std::string& name, const FrameView& picture);
 
@@ -94,6 +100,11 @@ class WebPage {
   ToneMarks m_tone_marks;
   std::map<std::string, int> m_shots;  // the screenshots downloaded of each moment
   std::pair<std::int64_t, std::int64_t> m_shown_loop{-1, -1};  // the bar's A-B marks
+  // The speed the page's control shows: ?speed's, then the last the keys or the control set;
+  // each run starts at it. One set while a run waits ahead for its start is set once it plays.
+  PlaySpeed m_speed;
+  bool m_speed_waits = false;
+  std::optional<PlaySpeed> m_shown_speed;
   std::optional<RealTimeSession> m_session;
   std::optional<std::int64_t> m_start_from;  // the next start's moment, when not the address's
   std::optional<WebSound> m_sound;

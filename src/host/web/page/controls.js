@@ -52,6 +52,16 @@ self.KelmoriControls = class {
     button.title = `Look: ${name} (C: the next)`;
   }
 
+  // The speed the demo plays at ("0.5"): the speed button shows and names it.
+  setSpeed(speed) {
+    const button = this.bar.querySelector('#speed');
+    const name = `Speed: ×${speed}`;
+    button.dataset.speed = speed;
+    button.textContent = `×${speed}`;
+    button.setAttribute('aria-label', name);
+    button.title = `${name} (the next faster, after ×4 ×0.25; [ ]: slower, faster; Backspace: ×1)`;
+  }
+
   // Where the program put the picture, in CSS pixels.
   placePicture(rect) {
     this.picture = rect;

@@ -25,7 +25,7 @@
   // The start screen offers only what the page may do: in a frame without full screen, none.
   if (!document.fullscreenEnabled) {
     $('fullscreen-keys').hidden = true;
-    $('touch-buttons').textContent = 'the buttons by the picture: the look and mute';
+    $('touch-buttons').textContent = 'the buttons by the picture: the speed, the look and mute';
   }
 
   const controls = new KelmoriControls($('controls'), $('paused-sign'), canvas);
@@ -541,6 +541,12 @@
     lookChanged(name) {
       controls.setLook(name);
     },
+    // The speed the demo plays at ("0.5"): the speed button says it; a change while the demo
+    // plays is heard as well.
+    speedChanged(speed) {
+      controls.setSpeed(speed);
+      if (phase === 'running') announce(`Speed ×${speed}`);
+    },
     // The A-B loop's marks, in seconds (negative: not set), on the timeline bar.
     loopChanged(a, b) {
       bar.loopMarks(a, b);
@@ -766,6 +772,10 @@
   $('again').addEventListener('click', gesture);
   fullscreenButton.addEventListener('click', event => { event.stopPropagation(); toggleFullscreen(); });
   muteButton.addEventListener('click', event => { event.stopPropagation(); setMuted(!muted); });
+  $('speed').addEventListener('click', event => {
+    event.stopPropagation();
+    if (phase !== 'loading' && phase !== 'failed') Module._kelmori_next_speed();
+  });
   $('look').addEventListener('click', event => {
     event.stopPropagation();
     if (phase !== 'loading' && phase !== 'failed') Module._kelmori_next_look();
@@ -851,6 +861,7 @@
         state: M._kelmori_test_state(),
         exitCode: M._kelmori_test_exit_code(),
         elapsed: M._kelmori_test_elapsed(),
+        speed: M._kelmori_test_speed(),
         pageCopies: M._kelmori_test_page_copies(),
         framesShown: M._kelmori_test_frames_shown(),
         held: M._kelmori_test_held() === 1,
