@@ -6,7 +6,7 @@
 #   whole-run  a whole run of the demo (also real-time or recording): the longest
 #   build      what the build and install themselves promise (labelled in tests/CMakeLists.txt)
 set(real_time_suites "^(Window|TitlePicture|BreakKeys|Endings|Terminal(Detection|SlowLink|Stalled|Picture|Placement|Environment|Output|SplitKey|Endings|Run|Stops|Texts))")
-set(recording_suites "^(FolderRecording|RecordingSizes|VideoSync|VideoRecording|RepeatedRecording|GifCapture|AviCapture|StreamCapture|RecorderFaults|FromRecording|VideoTargets|RecordingOutOfMemory|InterruptedRecording)")
+set(recording_suites "^(FolderRecording|RecordingSizes|VideoSync|VideoRecording|RepeatedRecording|GifCapture|AviCapture|StreamCapture|RecorderFaults|FromRecording|VideoTargets|RecordingOutOfMemory|InterruptedRecording|VideoSpeed)")
 foreach(test IN LISTS kelmori_tests_TESTS kelmori_media_tests_TESTS)
   # The suite, without a parameterised test's prefix.
   string(REGEX REPLACE "^[A-Za-z]+/" "" suite "${test}")
