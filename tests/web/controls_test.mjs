@@ -351,7 +351,7 @@ test('a screen reader: one name and state per control, the canvas described by i
   await page.waitForFunction(() => !document.getElementById('paused-sign').hidden, hung);
   await page.keyboard.press('m');
   await page.keyboard.press('BracketLeft');
-  await page.waitForFunction(() => document.getElementById('speed').ariaLabel === 'Speed: ×0.75', hung);
+  await page.waitForFunction(() => document.getElementById('speed').getAttribute('aria-label') === 'Speed: ×0.75', hung);
   await page.click('#fullscreen');
   // Once the browser has said that the page is full screen.
   await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('on'), hung);
