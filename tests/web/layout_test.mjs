@@ -85,7 +85,7 @@ for (const { width, height, query, phone } of loads) {
 
 const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-for (const [width, height] of viewports.slice(0, 3)) {
+for (const [width, height] of viewports) {
   test(`${width}x${height}: axe finds no violation on the start screen, playing, paused, after the end`, async () => {
     const { page, problems, close } = await openPage(browser.browser, width, height);
     const violations = async state => {
