@@ -18,11 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The screenshots in `folder`, by name.
+// The screenshots in `folder`, by name: the finished ones, not the hidden file each is written
+// to first.
 std::vector<std::string> shots_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("kelmori-", 0) == 0) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
