@@ -4,6 +4,8 @@
 // position line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -239,6 +241,40 @@ TEST(Timeline, ThePositionLineGoesOverACopyOnTheTextGrid) {
     EXPECT_EQ(screen_row(view, row), "  0:47 / 1:10  cube");
     EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](std::uint8_t p) { return p == 2; }));
     EXPECT_EQ(view.pixels[0], 2);
+  }
+}
+
+// A host that covers the picture's bottom rows (the page's controls over it) has the line go
+// up the text grid to the lowest row whose box clears them; never above the second row.
+TEST(Timeline, ThePositionLineStandsAboveTheRowsTheHostCovers) {
+  constexpr int kAll = std::numeric_limits<int>::max();
+  for (const auto& [width, height, inset, row] : {std::tuple{320, 200, 0, 24},
+                                                  {320, 200, -7, 24},  // nothing covered: as ever
+                                                  {320, 200, 4, 24},   // under the box's foot
+                                                  {320, 200, 5, 23},
+                                                  {320, 200, 18, 22},  // the page's bar at 800x600
+                                                  {320, 200, 200, 2},
+                                                  {320, 200, kAll, 2},  // all of it, and more
+                                                  {640, 480, 0, 29},
+                                                  {640, 480, 42, 26},
+                                                  {640, 480, 481, 2}}) {
+    std::vector<std::uint8_t> page(static_cast<std::size_t>(width) * height, 2);
+    const FrameView picture{width, height, page.data(), height == 200 ? 7 : 12, 1, 1};
+    std::vector<std::uint8_t> buffer;
+    const FrameView view = with_position_line(picture, "0:47 / 1:10  cube", buffer, inset);
+    const std::string what =
+        std::to_string(height) + " rows, " + std::to_string(inset) + " covered";
+    EXPECT_EQ(screen_row(view, row), "  0:47 / 1:10  cube") << what;
+    // Every row but the box's is the picture's: the covered ones too, where the box clears them.
+    const int cell = height == 200 ? 8 : 16;
+    const int box_top = (row - 1) * cell - cell / 2;
+    for (int y = 0; y < height; ++y) {
+      if (y >= box_top && y < box_top + 2 * cell) continue;
+      const std::uint8_t* line = view.pixels + static_cast<std::size_t>(y) * width;
+      ASSERT_TRUE(std::all_of(line, line + width, [](std::uint8_t p) { return p == 2; }))
+          << what << ", row " << y;
+    }
+    EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](std::uint8_t p) { return p == 2; }));
   }
 }
 

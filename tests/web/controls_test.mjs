@@ -139,6 +139,64 @@ test('paused, the demo says so and the controls stay', async () => {
   await close();
 });
 
+test('the position line stands whole above the controls while they lie over the picture', async () => {
+  const { page, problems, close } = await openPage(browser.browser, 800, 600);
+  await watchInput(page);
+  // Held, the page's clock stands still: the line the volume key shows stays.
+  await onTheCube(page);
+  await page.keyboard.press('9');
+  await page.mouse.move(400, 200);
+  const at = async () => {
+    await animationFrames(page, 3);
+    const drawn = await page.evaluate(() => kelmoriTest.drawn());
+    const [font8, font16] = await page.evaluate(() => [kelmoriTest.font(8), kelmoriTest.font(16)]);
+    assert.equal(drawn.height, 200);
+    // The line's text row (from 1) on the canvas's picture, the rows a canvas row is high, and
+    // the top of what lies over the picture's foot: the bar, or beside it the timeline's bar.
+    const row = screenRows(drawn, font8, font16).findIndex(text => /volume 90$/.test(text.trim())) + 1;
+    const picture = await canvasBox(page);
+    const over = await page.evaluate(() => {
+      const bar = document.getElementById('controls');
+      const beside = bar.dataset.mode === 'beside';
+      const element = beside ? document.getElementById('bar-slot') : bar;
+      const shown = bar.dataset[beside ? 'overShown' : 'shown'] === 'true';
+      return shown ? element.getBoundingClientRect().top : Infinity;
+    });
+    return { row, scale: picture.h / drawn.height, foot: picture.y + picture.h, over };
+  };
+  // Where its box's foot is, in CSS pixels, on text row `row`: a cell and a half below the
+  // text's top.
+  const foot = ({ scale, foot }, row) => foot - (200 - ((row - 1) * 8 + 12)) * scale;
+  for (const [width, height, mode] of [[800, 600, 'over'], [1280, 960, 'over'],
+                                        [1280, 800, 'beside'], [600, 800, 'below']]) {
+    await page.setViewport({ width, height });
+    await animationFrames(page, 3);
+    assert.equal((await controls(page)).mode, mode, `${width}x${height}`);
+    // The pointer resting on the bar's time keeps it on view.
+    const time = await page.$eval('.bar-time', e => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(time.x + time.width / 2, time.y + time.height / 2);
+    const line = await at();
+    if (mode === 'below') {
+      // Nothing over the picture: the line where it always stands, the row before the last.
+      assert.equal(line.row, 24, `${width}x${height}`);
+      continue;
+    }
+    // Wholly above the bar, on the lowest row of the text grid that is.
+    assert.ok(line.over < line.foot, `${width}x${height}: nothing over the picture's foot`);
+    assert.ok(foot(line, line.row) <= line.over + 0.5 && foot(line, line.row + 1) > line.over + 0.5,
+              `${width}x${height}: the line on row ${line.row}, its foot at ${foot(line, line.row)} px, ` +
+              `the bar's top at ${line.over} px`);
+  }
+  // Hidden, the bar covers nothing: the line goes back to its row.
+  await page.setViewport({ width: 800, height: 600 });
+  await page.mouse.move(400, 200);
+  await quietFor(page, 3000);
+  assert.equal((await controls(page)).shown, false);
+  assert.equal((await at()).row, 24);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 // Where the screenshots go, for a look at them.
 const shots = join(siteDir, '..', 'screenshots');
 

@@ -308,9 +308,9 @@ void RealTimeSession::keep_ab_loop() {
   if (m_timeline.position() >= *c.loop_b) seek_to(*c.loop_a);
 }
 
-FrameView RealTimeSession::picture_with_position() {
+FrameView RealTimeSession::picture_with_position(int bottom_inset) {
   if (m_view.position.empty() || m_view.picture.pixels == nullptr) return m_view.picture;
-  return with_position_line(m_view.picture, m_view.position, m_with_line);
+  return with_position_line(m_view.picture, m_view.position, m_with_line, bottom_inset);
 }
 
 FrameView RealTimeSession::picture_with_bar() {

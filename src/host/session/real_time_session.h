@@ -98,8 +98,9 @@ class RealTimeSession {
   bool update(std::chrono::steady_clock::time_point now);
   const SessionView& view() const { return m_view; }
   // The view's picture with the position line over it, in the machine's own font (the
-  // picture itself while there is none), drawn over a copy, never the demo's pages.
-  FrameView picture_with_position();
+  // picture itself while there is none), drawn over a copy, never the demo's pages; above the
+  // picture's bottom `bottom_inset` rows, where the host covers them.
+  FrameView picture_with_position(int bottom_inset = 0);
   // The same with the timeline bar over it while it shows, in place of the position line.
   FrameView picture_with_bar();
   // The position as a text bar `columns` wide ("0:47 [=======|----] 1:10 cube"), while the

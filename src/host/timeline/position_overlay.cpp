@@ -22,7 +22,7 @@ std::string in_machine_font(std::string_view text) {
 }
 
 FrameView with_position_line(const FrameView& picture, std::string_view utf8,
-                             std::vector<std::uint8_t>& buffer) {
+                             std::vector<std::uint8_t>& buffer, int bottom_inset) {
   const std::string text = in_machine_font(utf8);
   const int width = picture.width;
   const int height = picture.height;
@@ -32,11 +32,17 @@ FrameView with_position_line(const FrameView& picture, std::string_view utf8,
 
   // The 320x200 mode takes the 8x8 cells, the taller modes the 8x16 ones. The line sits on the
   // text grid, on the row before the last, from the third column, in a black box a cell wider
-  // on each side and half a cell taller.
+  // on each side and half a cell taller. Where the host covers the bottom rows it goes up the
+  // grid until the box's foot, a cell and a half below the text's top, clears them; at the
+  // highest to the second row, the first whose box lies within the picture.
   const int cell_height = height <= 200 ? 8 : 16;
   const int columns = std::min<int>(static_cast<int>(text.size()), std::max(width / 8 - 4, 0));
+  const int clear = height - std::clamp(bottom_inset, 0, height);  // the rows above what covers
+  const int clearing =
+      2 * clear >= 3 * cell_height ? (2 * clear - 3 * cell_height) / (2 * cell_height) : 0;
+  const int row = std::min(std::max(clearing, 1), height / cell_height - 2);
   const int text_x = 16;
-  const int text_y = (height / cell_height - 2) * cell_height;
+  const int text_y = row * cell_height;
   const int box_x = text_x - 8;
   const int box_y = text_y - cell_height / 2;
   const int box_width = (columns + 2) * 8;

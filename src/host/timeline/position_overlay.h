@@ -45,8 +45,10 @@ std::string in_machine_font(std::string_view text);
 // The picture with a line of text over its bottom left corner, white on a black box, in the
 // machine's own font at the picture's own size: where the host says where the demo stands. It
 // is drawn into a copy held in `buffer`, never into the demo's pages; the view returned points
-// into `buffer`.
+// into `buffer`. `bottom_inset`: how many of the picture's bottom rows the host covers with
+// something of its own while it shows (a page's controls over the picture); the line then
+// stands on the lowest row of the text grid that keeps its box wholly above them.
 FrameView with_position_line(const FrameView& picture, std::string_view text,
-                             std::vector<std::uint8_t>& buffer);
+                             std::vector<std::uint8_t>& buffer, int bottom_inset = 0);
 
 }  // namespace kelmori

@@ -3,6 +3,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,6 +42,7 @@ EM_JS(void, kelmori_page_look_tables, (const std::uint16_t* data, int count), {
 });
 EM_JS(void, kelmori_page_look_changed, (const char* name), { Module.page.lookChanged(UTF8ToString(name)); });
 EM_JS(void, kelmori_page_canvas_size, (int* size), { Module.page.canvasSize(HEAP32, size / 4); });
+EM_JS(double, kelmori_page_covered, (), { return Module.page.covered(); });
 EM_JS(int, kelmori_page_audio_rate, (), { return Module.page.audioRate(); });
 EM_JS(double, kelmori_page_audio_time, (), { return Module.page.audioTime(); });
 EM_JS(void, kelmori_page_audio_play, (const std::int16_t* samples, int count, double first, double when), {
@@ -152,6 +154,11 @@ void canvas_size(int& width, int& height) {
   kelmori_page_canvas_size(size);
   width = size[0];
   height = size[1];
+}
+
+double covered() {
+  const double share = kelmori_page_covered();
+  return share > 0 ? std::min(share, 1.0) : 0;  // what is no number, none
 }
 
 int audio_rate() {

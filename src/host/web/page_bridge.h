@@ -71,6 +71,9 @@ void look_tables(const std::uint16_t* data, int count);
 void look_changed(const char* name);
 // The canvas's size in device pixels, as laid out now.
 void canvas_size(int& width, int& height);
+// How much of the picture's height, from its foot, the page's controls cover while they show
+// over it (0 to 1; 0 while they stand below or beside it, or are hidden).
+double covered();
 
 // Web Audio: the context's sample rate, 0 when there is none.
 int audio_rate();

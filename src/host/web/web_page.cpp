@@ -3,6 +3,8 @@
 
 #include <emscripten/html5.h>
 
+#include <cmath>
+
 #include "host/session/key_policy.h"
 #include "host/session/local_time_of_day.h"
 #include "host/web/page_bridge.h"
@@ -228,7 +230,13 @@ bool WebPage::paused() {
 void WebPage::animation_frame() {
   if (!m_session) return;
   const bool changed = m_session->update(m_clock.steady_now());
-  m_presenter.present(m_session->picture_with_position(), changed);
+  // Where the page's controls lie over the picture's foot, the position line stands above
+  // them, and moves as they show and hide.
+  const int height = m_session->view().picture.height;
+  const int covered = static_cast<int>(std::ceil(page::covered() * height));
+  m_presenter.present(m_session->picture_with_position(covered),
+                      changed || covered != m_covered_rows);
+  m_covered_rows = covered;
   if (m_session->view().new_picture) ++m_frames_shown;
   if (m_state == State::Running) report_view();
   if (m_state != State::Running || m_clock.held()) return;

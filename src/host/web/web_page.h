@@ -110,6 +110,7 @@ class WebPage {
   std::optional<WebSound> m_sound;
   WebPresenter m_presenter;
   std::uint64_t m_frames_shown = 0;
+  int m_covered_rows = 0;  // the picture's rows the controls covered at the last drawing
   std::uint64_t m_demo_keys = 0;
   // What the page was last told.
   const char* m_shown_part = nullptr;

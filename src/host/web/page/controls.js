@@ -16,6 +16,11 @@ self.KelmoriControls = class {
     this.phase = 'loading';
     this.paused = false;
     this.picture = null;  // { x, y, w, h } in CSS pixels, once the program placed one
+    // How much of the picture's height, from its foot, what shows over it covers (0 to 1):
+    // the program draws its position line above that.
+    this.covered = 0;
+    this.coverPx = 0;  // what lies over the picture's foot while it shows, in CSS pixels
+    this.pictureH = 0;
     this.pokedUntil = 0;
     this.timer = 0;
 
@@ -120,6 +125,9 @@ self.KelmoriControls = class {
                              width: `${picture.w}px`, height: `${size}px` });
     }
     this.bar.dataset.mode = mode;
+    // Over the picture, and beside it where the timeline's bar lies over its foot.
+    this.coverPx = mode === 'below' ? 0 : size;
+    this.pictureH = picture.h;
     if (this.placeTimeline) this.placeTimeline(mode, picture, size);
     Object.assign(this.pausedSign.style, { left: `${picture.x}px`, top: `${picture.y}px` });
     // Where the start and end screens stand: clear of the bar, before it, beside it, above it.
@@ -149,8 +157,11 @@ self.KelmoriControls = class {
   }
 
   update() {
+    const over = this.showsOver();
     this.bar.dataset.shown = String(this.shouldShow());
-    this.bar.dataset.overShown = String(this.showsOver());
+    this.bar.dataset.overShown = String(over);
+    const shown = over && !this.bar.hidden && this.pictureH > 0;
+    this.covered = shown ? Math.min(this.coverPx / this.pictureH, 1) : 0;
   }
 };
 // How long the bar stays over the picture after the last pointer movement or tap.

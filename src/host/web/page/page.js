@@ -514,6 +514,10 @@
       heap[at + 1] = Math.max(1, Math.round(document.documentElement.clientHeight * ratio));
     },
 
+    // How much of the picture's height, from its foot, the controls cover while they show over
+    // it: the position line goes above that.
+    covered() { return controls.covered; },
+
     // Whether the drawer can have WebGL 2, which draws every look: asked once, of a canvas of
     // the page's own (a worker's OffscreenCanvas has it where the page has).
     webgl() {
