@@ -88,12 +88,13 @@ test('in a cross-site frame: the parent plays, pauses, seeks and mutes it, and h
   }
 
   // From here each time event's moment as the frame sends it (its delivery to the parent may
-  // be late on a busy machine, and bunch).
+  // be late on a busy machine, and bunch): the moment of the frame's clock it was sent at, as
+  // the frame read it (a clock read again here could come a few ms late on a busy machine).
   await frame.evaluate(() => {
     window.timesSent = [];
     const tell = KelmoriParent.prototype.tell;
     KelmoriParent.prototype.tell = function (name, fields) {
-      if (name === 'time') timesSent.push(performance.now());
+      if (name === 'time') timesSent.push(this.lastTime);
       return tell.call(this, name, fields);
     };
   });
