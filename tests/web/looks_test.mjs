@@ -8,8 +8,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
-import { holdAt, hung, ready, screenshotPixels, status } from './page_hooks.mjs';
+import { openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
+import { holdAt, hung, newestDrawn, ready, screenshotPixels, status } from './page_hooks.mjs';
 import { decodePng } from './png.mjs';
 
 let browser;
@@ -66,16 +66,17 @@ async function largestDifference(page, expected) {
   return { largest, x: at % shown.width, y: Math.floor(at / shown.width) };
 }
 
-// The screen at `seconds` is within 2 levels of the recorder's frame of `look`, once the page
-// has drawn it (the frames before may still be on their way).
+// The screen at `seconds` is within 2 levels of the recorder's frame of `look`, once the
+// canvas has the program's newest picture (on the closing screen, which is not held, once
+// that is the greetings standing still).
 async function showsRecorderLook(page, seconds, look, width, height) {
   const expected = recorderLook(seconds, look, width, height);
   const deadline = Date.now() + 20_000;
   let found;
   do {
-    if (found) await animationFrames(page, 2);
+    await newestDrawn(page);
     found = await largestDifference(page, expected);
-  } while (found.largest > 2 && Date.now() < deadline);
+  } while (found.largest > 2 && seconds >= 50 && Date.now() < deadline);
   assert.ok(found.largest <= 2,
             `${look} at ${seconds} s: ${found.largest} levels off at ${found.x},${found.y}`);
 }

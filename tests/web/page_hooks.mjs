@@ -63,12 +63,25 @@ export async function ready(page, url) {
   await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', hung);
 }
 
-// Holds the demo at the first page copy at or after `seconds` of its clock.
+// Waits until the drawer has drawn the newest picture the program handed it, and two
+// animation frames have put it on the page. The program hands its pictures in its animation
+// frames, which run before those the test asks for: after one, what the program has at
+// this moment has been handed.
+export async function newestDrawn(page) {
+  await animationFrames(page, 1);
+  await page.waitForFunction(() => {
+    const { pictures, onCanvas } = kelmoriTest.status();
+    return pictures > 0 && onCanvas === pictures;
+  }, hung);
+  await animationFrames(page, 2);
+}
+
+// Holds the demo at the first page copy at or after `seconds` of its clock, drawn on the
+// canvas.
 export async function holdAt(page, seconds) {
   await page.evaluate(s => kelmoriTest.holdAt(s), seconds);
   await page.waitForFunction(() => kelmoriTest.status().held, hung);
-  // An animation frame has drawn the held picture on the canvas.
-  await animationFrames(page, 2);
+  await newestDrawn(page);
 }
 
 export const release = page => page.evaluate(() => kelmoriTest.release());

@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import {
-  announced, announcedOnce, canvasBox, frame, fonts, holdAt, hung, litBox, ready, release, rows,
-  rowsOnceShowing, screenshotPixels, setHidden, status, until,
+  announced, announcedOnce, canvasBox, frame, fonts, holdAt, hung, litBox, newestDrawn, ready,
+  release, rows, rowsOnceShowing, screenshotPixels, setHidden, status, until,
 } from './page_hooks.mjs';
 import { palettePng } from './png.mjs';
 import { recorderFrame } from './recorder_frames.mjs';
@@ -444,23 +444,20 @@ test('?look=green and the C key: the canvas in each phosphor\'s colours, then sh
     return t > 0.05 && [r, g, b].every((v, c) => Math.abs(v - t * p[c]) <= 3);
   };
   const phosphors = { green: [65, 255, 40], amber: [255, 176, 0], white: [255, 246, 228] };
-  for (const [look, phosphor] of Object.entries(phosphors)) {
-    let shown;
-    const deadline = Date.now() + 10_000;
-    do {
-      if (shown) await animationFrames(page, 1);
-      shown = await background();
-    } while (!ofPhosphor(shown, phosphor) && Date.now() < deadline);
-    assert.ok(ofPhosphor(shown, phosphor), `${look}: the background is ${shown}`);
+  // Each look as soon as the canvas has the program's newest picture, drawn in it.
+  const turnTo = async look => {
     await page.keyboard.press('c');
+    await page.waitForFunction(look => document.getElementById('look').dataset.look === look, hung,
+                               look);
+    await newestDrawn(page);
+  };
+  for (const [look, phosphor] of Object.entries(phosphors)) {
+    if (look !== 'green') await turnTo(look);
+    const shown = await background();
+    assert.ok(ofPhosphor(shown, phosphor), `${look}: the background is ${shown}`);
   }
-  let shown;
-  const deadline = Date.now() + 10_000;
-  do {
-    if (shown) await animationFrames(page, 1);
-    shown = await background();
-  } while (shown.join() !== '170,0,0' && Date.now() < deadline);
-  assert.deepEqual(shown, [170, 0, 0], 'sharp again: the palette\'s red');
+  await turnTo('sharp');
+  assert.deepEqual(await background(), [170, 0, 0], 'sharp again: the palette\'s red');
   assert.deepEqual(problems, []);
   await close();
 });

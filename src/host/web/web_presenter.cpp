@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/web/web_presenter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "host/scaling/picture_layout.h"
@@ -83,13 +84,22 @@ void WebPresenter::present(const FrameView& picture, bool changed) {
   const bool resized = canvas_w != m_canvas_w || canvas_h != m_canvas_h;
   m_canvas_w = canvas_w;
   m_canvas_h = canvas_h;
+  // A picture the same as the one on the canvas is not drawn again: the program's loops make
+  // one every animation frame, unchanged for a second at a time in the title and always while
+  // a test holds the clock, and the drawer is not kept busy with them.
+  bool fresh = false;
   if (changed && picture.pixels != nullptr) {
-    m_view = picture;
-    m_view.pixels = nullptr;
-    m_pixels.assign(picture.pixels,
-                    picture.pixels + static_cast<std::size_t>(picture.width) * picture.height);
+    const std::size_t size = static_cast<std::size_t>(picture.width) * picture.height;
+    fresh = picture.width != m_view.width || picture.height != m_view.height ||
+            picture.aspect_x != m_view.aspect_x || picture.aspect_y != m_view.aspect_y ||
+            m_pixels.size() != size || !std::equal(picture.pixels, picture.pixels + size, m_pixels.begin());
+    if (fresh) {
+      m_view = picture;
+      m_view.pixels = nullptr;
+      m_pixels.assign(picture.pixels, picture.pixels + size);
+    }
   }
-  if ((changed || resized) && !m_pixels.empty()) draw();
+  if ((fresh || resized) && !m_pixels.empty()) draw();
 }
 
 bool WebPresenter::hand_tables(int width, int height) {

@@ -23,8 +23,8 @@ class WebPresenter {
   Look look() const { return m_look; }
   // Every look with WebGL; without, sharp and the mono looks as their colours.
   bool shows(Look look) const;
-  // Draws `picture` (with what goes over it) if it changed, or the last one if the canvas
-  // changed size.
+  // Draws `picture` (with what goes over it) if it differs from the last one drawn, or the
+  // last one if the canvas changed size.
   void present(const FrameView& picture, bool changed);
   // The picture last handed to the canvas, for a test; its size in `view`.
   const std::uint8_t* drawn(FrameView& view) const {

@@ -36,7 +36,14 @@ self.onmessage = ({ data }) => {
   if (palette && drawer) drawer.setPalette(palette);
   if (lookTables && drawer && (data.lookTables || data.canvas)) drawer.setLook(lookTables);
   if (!data.pixels) return;
-  drawer.draw(data);
-  // When the picture asked for it was drawn, on the clock both threads share.
-  if (data.report) self.postMessage({ drawnAt: performance.timeOrigin + performance.now() });
+  // The page hands the next picture once this one is drawn (or failed to be), so the answer
+  // always goes; with the moment it was drawn, on the clock both threads share, where the
+  // picture asked for it.
+  let drawnAt = 0;
+  try {
+    drawer.draw(data);
+    if (data.report) drawnAt = performance.timeOrigin + performance.now();
+  } finally {
+    self.postMessage({ drawn: data.number, drawnAt });
+  }
 };

@@ -362,7 +362,16 @@
   // the canvas; where it cannot (no worker, no OffscreenCanvas), the main thread draws.
   let drawer = null;  // the worker that has the canvas
   let drawHere = null;  // or: draws here
-  let pendingDraw = null;  // a picture that came before either was ready
+  // The worker draws one picture at a time. What comes meanwhile does not queue up behind
+  // it: only the newest picture waits, and goes once the worker says it drew the last one.
+  // Where a draw takes longer than the program takes to make a picture (a software GPU on a
+  // busy machine), the canvas shows the newest picture a draw late, not a backlog that grows
+  // seconds behind the demo.
+  let drawing = false;
+  let waiting = null;  // the newest picture not yet handed to a drawer
+  // Each picture the program hands is numbered; onCanvas: the newest one drawn.
+  let pictureNumber = 0;
+  let onCanvas = 0;
 
   let paletteRgb = [];
   let lookTables = null;  // the look's tables for the picture's size, once the program gave some
@@ -380,24 +389,34 @@
       if (lookTables) pictures.setLook(lookTables);
       drawHere = picture => {
         pictures.draw(picture);
+        onCanvas = picture.number;
         if (picture.report) page.firstFrameAt = performance.now();
       };
       drawHere.pictures = pictures;
-      drawPending();
+      handWaiting();
     };
     script.onerror = () => fail('The demo could not be loaded: picture_drawer.js did not arrive.');
     document.body.append(script);
   }
 
   function draw(picture) {
-    if (drawer) drawer.postMessage(picture, [picture.pixels.buffer]);
-    else if (drawHere) drawHere(picture);
-    else pendingDraw = picture;
+    picture.number = ++pictureNumber;
+    // The first picture after a gesture reports when it was drawn, or the one in its place.
+    if (waiting && waiting.report) picture.report = true;
+    waiting = picture;
+    handWaiting();
   }
 
-  function drawPending() {
-    if (pendingDraw) draw(pendingDraw);
-    pendingDraw = null;
+  function handWaiting() {
+    if (!waiting || drawing || !(drawer || drawHere)) return;
+    const picture = waiting;
+    waiting = null;
+    if (drawer) {
+      drawing = true;
+      drawer.postMessage(picture, [picture.pixels.buffer]);
+    } else {
+      drawHere(picture);
+    }
   }
 
   // The worker loads the drawer first (the build's version of it), and takes the canvas only
@@ -406,14 +425,18 @@
     const worker = new Worker(scriptUrl('draw_worker.js'));
     worker.postMessage({ drawer: siteFile('picture_drawer.js') });
     worker.onmessage = ({ data }) => {
-      if (data.drawnAt) {
-        page.firstFrameAt = data.drawnAt - performance.timeOrigin;
+      if (data === 'ready') {
+        const offscreen = canvas.transferControlToOffscreen();
+        worker.postMessage({ canvas: offscreen, palette: paletteRgb, lookTables }, [offscreen]);
+        drawer = worker;
+        handWaiting();
         return;
       }
-      const offscreen = canvas.transferControlToOffscreen();
-      worker.postMessage({ canvas: offscreen, palette: paletteRgb, lookTables }, [offscreen]);
-      drawer = worker;
-      drawPending();
+      // A picture drawn: the next may go.
+      onCanvas = data.drawn;
+      if (data.drawnAt) page.firstFrameAt = data.drawnAt - performance.timeOrigin;
+      drawing = false;
+      handWaiting();
     };
     worker.onerror = event => {
       event.preventDefault();
@@ -884,6 +907,9 @@
         firstSoundAt: firstSound ? firstSound.elapsed : -1,
         runLength: M._kelmori_test_run_length(),
         demoKeys: M._kelmori_test_demo_keys(),
+        // The number of the newest picture handed to the drawer, and of the newest one drawn.
+        pictures: pictureNumber,
+        onCanvas,
         controls: { mode: controls.bar.dataset.mode, shown: controls.bar.dataset.shown === 'true' },
       };
     },
