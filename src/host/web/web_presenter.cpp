@@ -92,7 +92,8 @@ void WebPresenter::present(const FrameView& picture, bool changed) {
     const std::size_t size = static_cast<std::size_t>(picture.width) * picture.height;
     fresh = picture.width != m_view.width || picture.height != m_view.height ||
             picture.aspect_x != m_view.aspect_x || picture.aspect_y != m_view.aspect_y ||
-            m_pixels.size() != size || !std::equal(picture.pixels, picture.pixels + size, m_pixels.begin());
+            m_pixels.size() != size ||
+            !std::equal(picture.pixels, picture.pixels + size, m_pixels.begin());
     if (fresh) {
       m_view = picture;
       m_view.pixels = nullptr;
