@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { animationFrames, chromium, engine, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
-import { canvasBox, holdAt, hung, ready, screenshotPixels, status } from './page_hooks.mjs';
+import { canvasBox, clickControl, holdAt, hung, ready, screenshotPixels, status } from './page_hooks.mjs';
 import { screenRows } from './screen_reader.mjs';
 
 let browser;
@@ -410,7 +410,7 @@ test('a screen reader: one name and state per control, the canvas described by i
   await page.keyboard.press('m');
   await page.keyboard.press('BracketLeft');
   await page.waitForFunction(() => document.getElementById('speed').getAttribute('aria-label') === 'Speed: ×0.75', hung);
-  await page.click('#fullscreen');
+  await clickControl(page, '#fullscreen');
   // Once the browser has said that the page is full screen.
   await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('on'), hung);
   tree = await accessible(page);
@@ -420,7 +420,7 @@ test('a screen reader: one name and state per control, the canvas described by i
   assert.ok(named(tree, 'button', 'Speed: ×0.75'), JSON.stringify(tree));
   assert.ok(!named(tree, 'button', 'Speed: ×1'));
   assert.match(named(tree, 'image', 'The demo').description, /^the star: /);
-  await page.click('#fullscreen');
+  await clickControl(page, '#fullscreen');
   await page.waitForFunction(() => !document.getElementById('fullscreen').classList.contains('on'), hung);
   assert.ok(named(await accessible(page), 'button', 'Full screen'));
   assert.deepEqual(problems, []);
@@ -462,7 +462,7 @@ test('the speed button: named by the speed that ?speed, the keys and its clicks 
     for (const [how, speed] of [[']', '1'], ['}', '2'], ['click', '3'], ['{', '1.5'], ['Backspace', '1'],
                                 ['[', '0.75'], ['click', '1']]) {
       const said = (await page.evaluate(() => kelmoriTest.announced())).length;
-      if (how === 'click') await page.click('#speed'); else await page.keyboard.press(how);
+      if (how === 'click') await clickControl(page, '#speed'); else await page.keyboard.press(how);
       await at(page, speed, true);
       assert.deepEqual((await page.evaluate(() => kelmoriTest.announced())).slice(said), [`Speed ×${speed}`]);
     }

@@ -9,7 +9,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
-import { holdAt, hung, newestDrawn, ready, screenshotPixels, status } from './page_hooks.mjs';
+import {
+  clickControl, holdAt, hung, newestDrawn, ready, screenshotPixels, status,
+} from './page_hooks.mjs';
 import { decodePng } from './png.mjs';
 
 let browser;
@@ -150,7 +152,7 @@ test('the look button: its name, the keyboard and a click, each look drawn', asy
   await page.waitForFunction(() => document.getElementById('look-name').textContent === 'Look: crt', hung);
   await showsRecorderLook(page, 4.5, 'crt', width, height);
   for (const look of ['green', 'amber', 'white', 'sharp']) {
-    await page.click('#look');
+    await clickControl(page, '#look');
     await page.waitForFunction(look => document.getElementById('look-name').textContent === `Look: ${look}`,
                                hung, look);
     if (look !== 'sharp') await showsRecorderLook(page, 4.5, look, width, height);

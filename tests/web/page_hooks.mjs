@@ -86,6 +86,16 @@ export async function holdAt(page, seconds) {
 
 export const release = page => page.evaluate(() => kelmoriTest.release());
 
+// Clicks a control as a hand does: the pointer moves onto it, which shows the bar (faded out
+// 2 s after the last movement, when a click where it lay goes to the picture), and rests
+// there, which keeps it shown, as it clicks.
+export async function clickControl(page, selector) {
+  await page.mouse.move(0, 0);
+  await page.hover(selector);
+  await page.waitForFunction(() => document.getElementById('controls').dataset.shown === 'true', hung);
+  await page.click(selector);
+}
+
 // The tab hidden or shown, as the page sees it (a headless tab stays visible).
 export async function setHidden(page, hidden) {
   await page.evaluate(on => {
