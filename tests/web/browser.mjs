@@ -89,12 +89,18 @@ export async function launch() {
   };
 }
 
+// How long a wait lasts before it fails: long enough that only a hung run ends there, every
+// moment being told by what the page shows or reports.
+export const hungMs = 180_000;
+
 // A new page of its own context (or of the browser's own profile, which is no private
 // window, with `shared`), at `width` x `height`, that records what went wrong: console errors,
-// uncaught exceptions, failed requests and answers of 400 and above.
+// uncaught exceptions, failed requests and answers of 400 and above. Its loads and waits end
+// only a hung run (puppeteer's own 30 s ended a load of two frames on a busy machine).
 export async function openPage(browser, width = 800, height = 600, { shared = false } = {}) {
   const context = shared ? browser.defaultBrowserContext() : await browser.createBrowserContext();
   const page = await context.newPage();
+  page.setDefaultTimeout(hungMs);
   await page.setViewport({ width, height });
   const problems = [];
   page.on('console', message => {

@@ -3,11 +3,11 @@
 // Every moment is told by what the page shows or reports and by its animation frames, never
 // by a sleep: a waitFor's timeout only ends a hung run.
 import assert from 'node:assert/strict';
-import { animationFrames } from './browser.mjs';
+import { animationFrames, hungMs } from './browser.mjs';
 import { decodePng } from './png.mjs';
 import { screenRows } from './screen_reader.mjs';
 
-export const hung = { timeout: 180_000 };
+export const hung = { timeout: hungMs };
 
 // Waits until `condition` holds in the page. The timeout only ends a hung run, which then
 // fails naming what it waited for.
