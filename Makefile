@@ -90,11 +90,15 @@ web-test-deps: deps-web
 
 # The page in headless Chromium and in headless Firefox side by side, the site served from
 # 127.0.0.1: tests/web/*_test.mjs, the files of an engine at once (about 3 minutes; one test
-# plays a whole run). Each engine's report comes out whole when it ends (and stays in
-# build-web/test-web-ENGINE.log). WEB_ENGINES=firefox runs one.
+# plays a whole run), the node recorder and kelmori-look-afterglow (the software look's
+# afterglow, which the looks' test holds the page's to) built beside the site. Each engine's
+# report comes out whole when it ends (and stays in build-web/test-web-ENGINE.log).
+# WEB_ENGINES=firefox runs one.
 WEB_ENGINES ?= chromium firefox
 WEB_TEST_FILES := $(sort $(wildcard tests/web/*_test.mjs))
 test-web: web web-test-deps
+	@cmake --build --preset web --target kelmori-look-afterglow -j $(JOBS) > build-web/look-afterglow-build.log 2>&1 || \
+	  { cat build-web/look-afterglow-build.log; exit 1; }
 	@pids=""; failed=""; for engine in $(WEB_ENGINES); do \
 	  KELMORI_BROWSER=$$engine KELMORI_SITE=build-web/site node --test --test-concurrency=3 \
 	    $(WEB_TEST_FILES) > build-web/test-web-$$engine.log 2>&1 & pids="$$pids $$!:$$engine"; \

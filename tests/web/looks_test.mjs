@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The monitor looks on the page (KELMORI_BROWSER: chromium or firefox): drawn in WebGL, the
-// frame on the canvas is the recorder's frame of the same look and size; without WebGL the 2D
-// canvas shows sharp and the mono looks' colours, crt said once; the look button.
+// frame on the canvas is the recorder's frame of the same look and size, and a mono look's
+// afterglow the software look's, refresh by refresh; without WebGL the 2D canvas shows sharp
+// and the mono looks' colours, crt said once; the look button.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
+import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import {
   clickControl, holdAt, hung, newestDrawn, ready, screenshotPixels, status,
 } from './page_hooks.mjs';
@@ -22,6 +23,8 @@ shareBrowserAndSite((launched, served) => {
 });
 
 const recorder = join(siteDir, '..', 'kelmori-node.js');
+// Built beside it by make test-web.
+const afterglow = join(siteDir, '..', 'kelmori-look-afterglow.js');
 
 // The recorder's RGB picture of `seconds` with `look` at `width` x `height`, run at noon.
 function recorderLook(seconds, look, width, height) {
@@ -160,4 +163,95 @@ test('the look button: its name, the keyboard and a click, each look drawn', asy
   assert.equal((await status(page)).phase, 'running');
   assert.deepEqual(problems, []);
   await close();
+});
+
+// The software look's afterglow (LookScaler for a host that draws once a refresh): for each
+// of `pages` ([indices, refreshes]) that many refreshes in turn, each as { width, height,
+// rgba } and whether some glow is left for the next.
+function softwareAfterglow(look, pages, width, height) {
+  const folder = mkdtempSync(join(tmpdir(), 'kelmori-glow-'));
+  try {
+    const out = join(folder, 'refreshes.rgba');
+    const given = pages.map(([indices, refreshes], n) => {
+      const file = join(folder, `page-${n}`);
+      writeFileSync(file, Uint8Array.from(indices));
+      return `${file}:${refreshes}`;
+    });
+    const lines = execFileSync(process.execPath, [afterglow, look, '320x200', `${width}x${height}`,
+                                                  out, ...given], { encoding: 'utf8' }).trim().split('\n');
+    const all = readFileSync(out);
+    const size = width * height * 4;
+    return lines.map((line, n) => ({
+      width, height, rgba: all.subarray(n * size, (n + 1) * size), glowing: line === 'glowing',
+    }));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// A mono look's afterglow against the software look's, refresh by refresh, as the window's
+// shader test has it: on the held title a bright page of white and light grey bars, then one
+// where most of it went dark, handed to the drawer as the program hands its pictures, the
+// test stepping the refreshes; then at the animation frames again, the drawer draws the fade
+// of a change by itself and stops once it is gone.
+test('the mono looks\' afterglow: each refresh of the fade as the software look\'s, none drawn once it is gone', async t => {
+  const bright = Array.from({ length: 320 * 200 }, (_, i) => ((i % 320) >> 3) % 2 === 0 ? 15 : 7);
+  const dark = Array.from({ length: 320 * 200 }, (_, i) => (Math.floor(i / 320) % 50 < 5 ? 14 : 0));
+  for (const { look, width, height } of [{ look: 'green', width: 800, height: 600 },
+                                         { look: 'amber', width: 1280, height: 960 }]) {
+    await t.test(`${look} at ${width}x${height}`, async () => {
+      const { page, problems, close } = await openAtNoon(width, height);
+      await ready(page, `${server.url}?look=${look}&mute`);
+      await page.keyboard.press('Enter');
+      await holdAt(page, 4.5);
+      const title = await page.evaluate(() => kelmoriTest.drawn().pixels);
+      const fade = 20;
+      const want = softwareAfterglow(look, [[title, 1], [bright, 1], [dark, fade]], width, height);
+      const [, brightWant, ...darkWant] = want;
+      const settled = softwareAfterglow(look, [[dark, 1]], width, height)[0];
+      assert.ok(darkWant[0].glowing && Buffer.compare(darkWant[0].rgba, settled.rgba) !== 0,
+                'the bright page leaves an afterglow to see');
+      assert.equal((await page.evaluate(() => kelmoriTest.step(true))).glowing, false,
+                   'the held title drawn, its glow gone');
+      const refreshed = async (what, expected) => {
+        const state = await page.evaluate(() => kelmoriTest.refresh());
+        await newestDrawn(page, { settled: false });
+        const found = await largestDifference(page, expected);
+        assert.ok(found.largest <= 2,
+                  `${what}: ${found.largest} levels off the software look's at ${found.x},${found.y}`);
+        return state;
+      };
+
+      await page.evaluate(pixels => kelmoriTest.show(pixels), bright);
+      await refreshed('the bright page', brightWant);
+      await page.evaluate(pixels => kelmoriTest.show(pixels), dark);
+      let state;
+      let refresh = 0;
+      do {
+        state = await refreshed(`refresh ${refresh + 1} of the dark page`, darkWant[refresh]);
+      } while (state.glowing && ++refresh < fade);
+      assert.ok(refresh < fade, `still drawing ${fade} refreshes after the change`);
+      assert.equal(darkWant[refresh].glowing, false, 'the glow is gone in software too');
+
+      // At the animation frames: the fade of a change, then no more refreshes.
+      await page.evaluate(() => kelmoriTest.step(false));
+      const fadeRefreshes = [];
+      for (const pixels of [bright, dark]) {
+        const from = (await page.evaluate(() => kelmoriTest.drawerState())).refreshes;
+        await page.evaluate(pixels => kelmoriTest.show(pixels), pixels);
+        await newestDrawn(page);
+        fadeRefreshes.push((await page.evaluate(() => kelmoriTest.drawerState())).refreshes - from);
+      }
+      assert.deepEqual(fadeRefreshes, [refresh + 1, refresh + 1],
+                       'a change drawn as many refreshes by the animation frames as in steps');
+      const found = await largestDifference(page, settled);
+      assert.ok(found.largest <= 2, `the glow gone: ${found.largest} levels off at ${found.x},${found.y}`);
+      const { refreshes } = await page.evaluate(() => kelmoriTest.drawerState());
+      await animationFrames(page, 10);
+      assert.equal((await page.evaluate(() => kelmoriTest.drawerState())).refreshes, refreshes,
+                   'no refresh drawn with no glow left');
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
 });

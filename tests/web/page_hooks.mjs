@@ -63,16 +63,16 @@ export async function ready(page, url) {
   await page.waitForFunction(() => window.kelmoriTest?.status().phase === 'ready', hung);
 }
 
-// Waits until the drawer has drawn the newest picture the program handed it, and two
-// animation frames have put it on the page. The program hands its pictures in its animation
-// frames, which run before those the test asks for: after one, what the program has at
-// this moment has been handed.
-export async function newestDrawn(page) {
+// Waits until the drawer has drawn the newest picture the program handed it (and, `settled`,
+// a mono look's afterglow has faded from it), and two animation frames have put it on the
+// page. The program hands its pictures in its animation frames, which run before those the
+// test asks for: after one, what the program has at this moment has been handed.
+export async function newestDrawn(page, { settled = true } = {}) {
   await animationFrames(page, 1);
-  await page.waitForFunction(() => {
-    const { pictures, onCanvas } = kelmoriTest.status();
-    return pictures > 0 && onCanvas === pictures;
-  }, hung);
+  await page.waitForFunction(settled => {
+    const { pictures, onCanvas, glowing } = kelmoriTest.status();
+    return pictures > 0 && onCanvas === pictures && !(settled && glowing);
+  }, hung, settled);
   await animationFrames(page, 2);
 }
 

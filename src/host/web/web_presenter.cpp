@@ -2,6 +2,7 @@
 #include "host/web/web_presenter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "host/scaling/picture_layout.h"
@@ -25,7 +26,8 @@ void hand_palette(Look look) {
 }
 
 // The tables as picture_drawer.js reads them, all 16-bit: mono, blur, the phosphor's red,
-// green and blue, the picture's width and height, the mode's width and height; the 16
+// green and blue, the picture's width and height, the mode's width and height, the share of a
+// refresh's brightness still glowing at the next in 1/256 (LookScaler's rounding); the 16
 // colours' red, green and blue; for each output column its first source column, their count
 // (1 or 2), the first one's weight and 0, then its gains in red, green and blue and 0; for each
 // output row its first source row, their count, the first one's weight and its gain. Empty
@@ -42,7 +44,8 @@ std::vector<std::uint16_t> packed_tables(const LookTables& t) {
                                     static_cast<std::uint16_t>(t.width),
                                     static_cast<std::uint16_t>(t.height),
                                     static_cast<std::uint16_t>(t.source_width),
-                                    static_cast<std::uint16_t>(t.source_height)};
+                                    static_cast<std::uint16_t>(t.source_height),
+                                    static_cast<std::uint16_t>(std::lround(256 * t.persistence))};
   for (const Rgb& colour : t.colours) out.insert(out.end(), {colour.r, colour.g, colour.b});
   for (const AxisTaps& cell : columns) {
     if (cell.count > 2) return {};

@@ -30,20 +30,32 @@ self.onmessage = ({ data }) => {
     loadDrawer(data.drawer);
     return;
   }
-  if (data.canvas) drawer = new PictureDrawer(data.canvas);
+  if (data.canvas) drawer = new PictureDrawer(data.canvas, tell);
   if (data.palette) palette = data.palette;
   if (data.lookTables) lookTables = data.lookTables;
   if (palette && drawer) drawer.setPalette(palette);
   if (lookTables && drawer && (data.lookTables || data.canvas)) drawer.setLook(lookTables);
+  // A test's steps through a glowing look's refreshes (see PictureDrawer.step), and what it
+  // reads of them.
+  if (data.step !== undefined) drawer.step(data.step);
+  if (data.refresh) drawer.refresh();
+  if (data.step !== undefined || data.refresh || data.ask) self.postMessage({ state: drawer.state() });
   if (!data.pixels) return;
-  // The page hands the next picture once this one is drawn (or failed to be), so the answer
-  // always goes; with the moment it was drawn, on the clock both threads share, where the
-  // picture asked for it.
-  let drawnAt = 0;
   try {
     drawer.draw(data);
-    if (data.report) drawnAt = performance.timeOrigin + performance.now();
-  } finally {
-    self.postMessage({ drawn: data.number, drawnAt });
+  } catch (error) {
+    // The page hands the next picture once this one is drawn: the answer goes all the same.
+    tell(data, false);
+    throw error;
   }
 };
+
+// A picture drawn (with the moment, on the clock both threads share, where it asked for it),
+// or a look's glow gone.
+function tell(picture, glowing) {
+  self.postMessage({
+    drawn: picture ? picture.number : 0,
+    drawnAt: picture && picture.report ? performance.timeOrigin + performance.now() : 0,
+    glowing,
+  });
+}

@@ -369,9 +369,23 @@
   // seconds behind the demo.
   let drawing = false;
   let waiting = null;  // the newest picture not yet handed to a drawer
-  // Each picture the program hands is numbered; onCanvas: the newest one drawn.
+  // Each picture the program hands is numbered; onCanvas: the newest one drawn; glowing:
+  // whether a mono look's afterglow still fades on the canvas.
   let pictureNumber = 0;
   let onCanvas = 0;
+  let glowing = false;
+  let lastPicture = null;  // the newest picture's size and place, for a test's own pictures
+  const drawerAnswers = [];  // a test's questions to the drawer, answered in turn
+
+  // What a drawer says: a picture drawn (number > 0), and whether its look still glows.
+  function told(number, glowingNow, drawnAt) {
+    glowing = glowingNow;
+    if (number === 0) return;
+    onCanvas = number;
+    if (drawnAt) page.firstFrameAt = drawnAt;
+    drawing = false;
+    handWaiting();
+  }
 
   let paletteRgb = [];
   let lookTables = null;  // the look's tables for the picture's size, once the program gave some
@@ -384,14 +398,12 @@
       return;
     }
     script.onload = () => {
-      const pictures = new PictureDrawer(canvas);
+      const pictures = new PictureDrawer(canvas, (picture, glowingNow) => {
+        told(picture ? picture.number : 0, glowingNow, picture && picture.report ? performance.now() : 0);
+      });
       pictures.setPalette(paletteRgb);
       if (lookTables) pictures.setLook(lookTables);
-      drawHere = picture => {
-        pictures.draw(picture);
-        onCanvas = picture.number;
-        if (picture.report) page.firstFrameAt = performance.now();
-      };
+      drawHere = picture => pictures.draw(picture);
       drawHere.pictures = pictures;
       handWaiting();
     };
@@ -432,11 +444,12 @@
         handWaiting();
         return;
       }
+      if (data.state) {
+        drawerAnswers.shift()?.(data.state);
+        return;
+      }
       // A picture drawn: the next may go.
-      onCanvas = data.drawn;
-      if (data.drawnAt) page.firstFrameAt = data.drawnAt - performance.timeOrigin;
-      drawing = false;
-      handWaiting();
+      told(data.drawn, data.glowing, data.drawnAt ? data.drawnAt - performance.timeOrigin : 0);
     };
     worker.onerror = event => {
       event.preventDefault();
@@ -613,8 +626,9 @@
       const report = page.gestureAt > 0 && !firstFrameAsked;
       firstFrameAsked ||= report;
       // A look is drawn at the picture's size, one canvas pixel a device pixel.
-      draw({ pixels: new Uint8Array(pixels), width, height, report, look: look === 1,
-             blocksW: look ? w : width * prescaleX, blocksH: look ? h : height * prescaleY });
+      lastPicture = { width, height, look: look === 1, blocksW: look ? w : width * prescaleX,
+                      blocksH: look ? h : height * prescaleY };
+      draw({ ...lastPicture, pixels: new Uint8Array(pixels), report });
     },
 
     audioRate() { return audio ? audio.ctx.sampleRate : 0; },
@@ -907,15 +921,28 @@
         firstSoundAt: firstSound ? firstSound.elapsed : -1,
         runLength: M._kelmori_test_run_length(),
         demoKeys: M._kelmori_test_demo_keys(),
-        // The number of the newest picture handed to the drawer, and of the newest one drawn.
+        // The number of the newest picture handed to the drawer, of the newest one drawn, and
+        // whether a mono look's afterglow still fades on the canvas.
         pictures: pictureNumber,
         onCanvas,
+        glowing,
         controls: { mode: controls.bar.dataset.mode, shown: controls.bar.dataset.shown === 'true' },
       };
     },
     // Every line the live region has said, in order.
     announced() { return [...announced]; },
     holdAt(seconds) { Module._kelmori_test_hold_at(seconds); },
+    // A picture of the test's own (colour indices of the program's newest picture's size),
+    // handed to the drawer as the program hands one, in the look and place of that one.
+    show(pixels) {
+      draw({ ...lastPicture, pixels: Uint8Array.from(pixels), report: false });
+    },
+    // The drawer's glowing look, refresh by refresh: step(true) draws a refresh only at
+    // refresh(), step(false) at every animation frame again. Each answers, as state() does,
+    // the refreshes drawn so far and whether the glow still fades (or a picture waits).
+    step(on) { return askDrawer({ step: on }, pictures => pictures.step(on)); },
+    refresh() { return askDrawer({ refresh: true }, pictures => pictures.refresh()); },
+    drawerState() { return askDrawer({ ask: true }, () => {}); },
     release() { Module._kelmori_test_release(); },
     // The demo's newest picture; drawn(): the one on the canvas, with the page's line over it.
     frame(which = Module._kelmori_test_frame) {
@@ -942,6 +969,18 @@
       };
     },
   };
+
+  // A test's question to the drawer, in the worker or here.
+  function askDrawer(message, here) {
+    if (drawHere) {
+      here(drawHere.pictures);
+      return Promise.resolve(drawHere.pictures.state());
+    }
+    return new Promise(resolve => {
+      drawerAnswers.push(resolve);
+      drawer.postMessage(message);
+    });
+  }
 
   // After one visit the site plays with no network: a service worker keeps this build's files.
   function keepForOffline() {
