@@ -71,17 +71,23 @@ async function largestDifference(page, expected) {
   return { largest, x: at % shown.width, y: Math.floor(at / shown.width) };
 }
 
-// The screen at `seconds` is within 2 levels of the recorder's frame of `look`, once the
-// canvas has the program's newest picture (on the closing screen, which is not held, once
-// that is the greetings standing still).
-async function showsRecorderLook(page, seconds, look, width, height) {
-  const expected = recorderLook(seconds, look, width, height);
+// The screen's largest difference from `expected` once the canvas has the program's newest
+// picture, looked at again for a while where it is more than 2 levels: the screen may show
+// the canvas's newest picture a few frames later (Firefox on a busy machine), and the
+// closing screen, which is not held, is the greetings standing still only after a while.
+async function shownDifference(page, expected, drawn = {}) {
   const deadline = Date.now() + 20_000;
   let found;
   do {
-    await newestDrawn(page);
+    await newestDrawn(page, drawn);
     found = await largestDifference(page, expected);
-  } while (found.largest > 2 && seconds >= 50 && Date.now() < deadline);
+  } while (found.largest > 2 && Date.now() < deadline);
+  return found;
+}
+
+// The screen at `seconds` is within 2 levels of the recorder's frame of `look`.
+async function showsRecorderLook(page, seconds, look, width, height) {
+  const found = await shownDifference(page, recorderLook(seconds, look, width, height));
   assert.ok(found.largest <= 2,
             `${look} at ${seconds} s: ${found.largest} levels off at ${found.x},${found.y}`);
 }
@@ -215,8 +221,7 @@ test('the mono looks\' afterglow: each refresh of the fade as the software look\
                    'the held title drawn, its glow gone');
       const refreshed = async (what, expected) => {
         const state = await page.evaluate(() => kelmoriTest.refresh());
-        await newestDrawn(page, { settled: false });
-        const found = await largestDifference(page, expected);
+        const found = await shownDifference(page, expected, { settled: false });
         assert.ok(found.largest <= 2,
                   `${what}: ${found.largest} levels off the software look's at ${found.x},${found.y}`);
         return state;
@@ -244,7 +249,7 @@ test('the mono looks\' afterglow: each refresh of the fade as the software look\
       }
       assert.deepEqual(fadeRefreshes, [refresh + 1, refresh + 1],
                        'a change drawn as many refreshes by the animation frames as in steps');
-      const found = await largestDifference(page, settled);
+      const found = await shownDifference(page, settled);
       assert.ok(found.largest <= 2, `the glow gone: ${found.largest} levels off at ${found.x},${found.y}`);
       const { refreshes } = await page.evaluate(() => kelmoriTest.drawerState());
       await animationFrames(page, 10);

@@ -444,20 +444,28 @@ test('?look=green and the C key: the canvas in each phosphor\'s colours, then sh
     return t > 0.05 && [r, g, b].every((v, c) => Math.abs(v - t * p[c]) <= 3);
   };
   const phosphors = { green: [65, 255, 40], amber: [255, 176, 0], white: [255, 246, 228] };
-  // Each look as soon as the canvas has the program's newest picture, drawn in it.
-  const turnTo = async look => {
-    await page.keyboard.press('c');
-    await page.waitForFunction(look => document.getElementById('look').dataset.look === look, hung,
-                               look);
-    await newestDrawn(page);
+  // Each look once the canvas has the program's newest picture, drawn in it (the screen may
+  // show it a few frames later: looked at again for a while).
+  const shownOnce = async good => {
+    const deadline = Date.now() + 20_000;
+    let shown;
+    do {
+      await newestDrawn(page);
+      shown = await background();
+    } while (!good(shown) && Date.now() < deadline);
+    return shown;
   };
+  const turnedTo = look => page.waitForFunction(
+    look => document.getElementById('look').dataset.look === look, hung, look);
   for (const [look, phosphor] of Object.entries(phosphors)) {
-    if (look !== 'green') await turnTo(look);
-    const shown = await background();
+    await turnedTo(look);
+    const shown = await shownOnce(colour => ofPhosphor(colour, phosphor));
     assert.ok(ofPhosphor(shown, phosphor), `${look}: the background is ${shown}`);
+    await page.keyboard.press('c');
   }
-  await turnTo('sharp');
-  assert.deepEqual(await background(), [170, 0, 0], 'sharp again: the palette\'s red');
+  await turnedTo('sharp');
+  assert.deepEqual(await shownOnce(colour => colour.join() === '170,0,0'), [170, 0, 0],
+                   'sharp again: the palette\'s red');
   assert.deepEqual(problems, []);
   await close();
 });
