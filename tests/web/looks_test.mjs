@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import {
-  clickControl, holdAt, hung, newestDrawn, ready, screenshotPixels, status,
+  armHold, clickControl, holdAt, hung, newestDrawn, ready, screenshotPixels, status, whenHeld,
 } from './page_hooks.mjs';
 import { decodePng } from './png.mjs';
 
@@ -111,10 +111,12 @@ test('WebGL: the frame of each look is the recorder\'s of the same look and size
       const { page, problems, close } = await openAtNoon(width, height);
       await ready(page, `${server.url}?look=${look}&mute&t=${seconds}`);
       assert.equal(await page.evaluate(() => Module.page.webgl()), true, 'WebGL 2 here');
-      await page.keyboard.press('Enter');
       // The title is held; the closing screen's greetings stand still from 58 s to past 66 s
       // while the tune plays, with no page copy to hold at.
-      if (seconds < 50) await holdAt(page, seconds);
+      const held = seconds < 50;
+      if (held) await armHold(page, seconds);
+      await page.keyboard.press('Enter');
+      if (held) await whenHeld(page);
       await showsRecorderLook(page, seconds, look, width, height);
       assert.equal(await lookName(page), `Look: ${look}`);
       assert.deepEqual(await notices(page), []);

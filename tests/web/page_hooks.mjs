@@ -79,7 +79,16 @@ export async function newestDrawn(page, { settled = true } = {}) {
 // Holds the demo at the first page copy at or after `seconds` of its clock, drawn on the
 // canvas.
 export async function holdAt(page, seconds) {
-  await page.evaluate(s => kelmoriTest.holdAt(s), seconds);
+  await armHold(page, seconds);
+  await whenHeld(page);
+}
+
+// The two halves of holdAt, for a run that starts at `seconds` (?t=): armed before the run
+// starts, the hold takes that very moment, not whichever later one the clock has reached by
+// the time a busy machine has the hold set.
+export const armHold = (page, seconds) => page.evaluate(s => kelmoriTest.holdAt(s), seconds);
+
+export async function whenHeld(page) {
   await page.waitForFunction(() => kelmoriTest.status().held, hung);
   await newestDrawn(page);
 }
