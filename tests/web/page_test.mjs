@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import {
-  announced, announcedOnce, canvasBox, frame, fonts, holdAt, hung, litBox, newestDrawn, ready,
-  release, rows, rowsOnceShowing, screenshotPixels, setHidden, status, until,
+  announced, announcedOnce, armHold, canvasBox, frame, fonts, holdAt, hung, litBox, newestDrawn,
+  ready, release, rows, rowsOnceShowing, screenshotPixels, setHidden, status, until, whenHeld,
 } from './page_hooks.mjs';
 import { palettePng } from './png.mjs';
 import { recorderFrame } from './recorder_frames.mjs';
@@ -339,6 +339,9 @@ test('the seek keys: each part said as it comes, the canvas described by it, the
 test('?t= and the seek keys: the demo from a moment, the next part, paused, back home', async t => {
   const { page, problems, close } = await openPage(browser.browser);
   await ready(page, server.url + '?t=47&mute');
+  // Held at the run's first moment while the caption is read, however slowly a busy machine
+  // reads it.
+  await armHold(page, 47);
   await page.keyboard.press('Enter');
   // The position line once the canvas shows it; never in the demo's own picture.
   async function positionShowing(pattern) {
@@ -348,12 +351,13 @@ test('?t= and the seek keys: the demo from a moment, the next part, paused, back
   }
 
   await t.test('?t=47 opens on the cube under its caption', async () => {
-    await page.waitForFunction(() => kelmoriTest.status().pageCopies > 0, hung);
+    await whenHeld(page);
     const first = await status(page);
     assert.ok(first.elapsed >= 47 && first.elapsed < 48, `${first.elapsed} s`);
     const text = await rowsOnceShowing(page, 'Rigtige m\x91nd laver selv deres 3d-motor');
     assert.ok((await status(page)).elapsed < 48);
     assert.ok(text.length > 0);
+    await release(page);
   });
 
   await t.test('N goes to the closing screen and says so over the picture', async () => {
