@@ -11,7 +11,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { animationFrames, openPage, shareBrowserAndSite, siteDir } from './browser.mjs';
 import {
-  armHold, clickControl, holdAt, hung, newestDrawn, ready, screenshotPixels, status, whenHeld,
+  armHold, clickControl, holdAt, holdNow, hung, newestDrawn, ready, screenshotPixels, status,
+  whenHeld,
 } from './page_hooks.mjs';
 import { decodePng } from './png.mjs';
 
@@ -111,12 +112,14 @@ test('WebGL: the frame of each look is the recorder\'s of the same look and size
       const { page, problems, close } = await openAtNoon(width, height);
       await ready(page, `${server.url}?look=${look}&mute&t=${seconds}`);
       assert.equal(await page.evaluate(() => Module.page.webgl()), true, 'WebGL 2 here');
-      // The title is held; the closing screen's greetings stand still from 58 s to past 66 s
-      // while the tune plays, with no page copy to hold at.
-      const held = seconds < 50;
-      if (held) await armHold(page, seconds);
+      // The title is held at its page copy; the closing screen, whose greetings stand still
+      // from 58 s to the end while the tune plays with no page copy to hold at, is held where
+      // it stands, so that a slow look at it cannot outlast the run.
+      const atPageCopy = seconds < 50;
+      if (atPageCopy) await armHold(page, seconds);
       await page.keyboard.press('Enter');
-      if (held) await whenHeld(page);
+      if (atPageCopy) await whenHeld(page);
+      else await holdNow(page);
       await showsRecorderLook(page, seconds, look, width, height);
       assert.equal(await lookName(page), `Look: ${look}`);
       assert.deepEqual(await notices(page), []);

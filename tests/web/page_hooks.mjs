@@ -88,6 +88,12 @@ export async function holdAt(page, seconds) {
 // the time a busy machine has the hold set.
 export const armHold = (page, seconds) => page.evaluate(s => kelmoriTest.holdAt(s), seconds);
 
+// Holds the demo at once, wherever its clock stands.
+export async function holdNow(page) {
+  await page.evaluate(() => kelmoriTest.holdNow());
+  await whenHeld(page);
+}
+
 export async function whenHeld(page) {
   await page.waitForFunction(() => kelmoriTest.status().held, hung);
   await newestDrawn(page);

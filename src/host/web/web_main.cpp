@@ -136,6 +136,12 @@ EMSCRIPTEN_KEEPALIVE void kelmori_test_hold_at(double seconds) {
   if (g_page) g_page->sleep().hold_at(static_cast<std::int64_t>(seconds * kelmori::kTimerHz));
 }
 
+// Holds the page at once, where the demo's picture stands still with no page copy to hold at
+// (the closing screen while the tune plays).
+EMSCRIPTEN_KEEPALIVE void kelmori_test_hold_now() {
+  if (g_page) g_page->clock().hold(kelmori::PageClock::Hold::Test, true);
+}
+
 EMSCRIPTEN_KEEPALIVE int kelmori_test_held() {
   return g_page && g_page->clock().held(kelmori::PageClock::Hold::Test) ? 1 : 0;
 }

@@ -932,6 +932,7 @@
     // Every line the live region has said, in order.
     announced() { return [...announced]; },
     holdAt(seconds) { Module._kelmori_test_hold_at(seconds); },
+    holdNow() { Module._kelmori_test_hold_now(); },
     // A picture of the test's own (colour indices of the program's newest picture's size),
     // handed to the drawer as the program hands one, in the look and place of that one.
     show(pixels) {
