@@ -3,10 +3,10 @@
 // service worker keeps and the worker itself), the time from the gesture to the first frame
 // on the canvas, the seeks (Chromium: the gesture with ?t= at the worst moment, the seek keys
 // over the run, the new frames a second while the timeline bar is dragged), the main thread's
-// busy time at the default pacing while the star turns (sharp, and with ?look=crt) and with
-// ?fps=max, how soon a key is handled with ?fps=max, and the tune on a busy page (the main
-// thread's time while it plays, the longest long task it rides through, runs heard whole with
-// every core busy). It writes them into docs/web-page.md (see bench/figures_section.sh; KELMORI_FIGURES names another file).
+// busy time at the default pacing while the star turns (sharp, with ?look=crt and with
+// ?look=green) and with ?fps=max, how soon a key is handled with ?fps=max, and the tune on a
+// busy page (the main thread's time while it plays, the longest long task it rides through,
+// runs heard whole with every core busy). It writes them into docs/web-page.md (see bench/figures_section.sh; KELMORI_FIGURES names another file).
 //
 //   node bench/web/page_figures.mjs [SITE_DIR] [LOADS]     KELMORI_BROWSERS="chromium firefox"
 //
@@ -207,15 +207,21 @@ for (const engine of engines) {
   const copiesPaced = (await star.page.evaluate(() => kelmoriTest.status())).pageCopies - copiesFrom;
   await star.close();
 
-  // The same with ?look=crt, which the drawing worker draws in WebGL at the picture's size.
-  const crt = await startedPage(1280, '?look=crt');
-  await crt.page.waitForFunction(() => kelmoriTest.status().elapsed >= 26, waitLong);
-  const crtLook = await crt.page.evaluate(() => Module.page.webgl());
-  const crtFrom = (await crt.page.evaluate(() => kelmoriTest.status())).pageCopies;
-  const crtPaced = await busyWhile(crt.page, () =>
-    crt.page.waitForFunction(() => kelmoriTest.status().elapsed >= 40, waitLong));
-  const crtCopies = (await crt.page.evaluate(() => kelmoriTest.status())).pageCopies - crtFrom;
-  await crt.close();
+  // The same with a look, which the drawing worker draws in WebGL at the picture's size:
+  // ?look=crt, and ?look=green, whose phosphor glows on, drawn at the worker's own animation
+  // frames.
+  async function lookBusy(look) {
+    const opened = await startedPage(1280, `?look=${look}`);
+    await opened.page.waitForFunction(() => kelmoriTest.status().elapsed >= 26, waitLong);
+    const webgl = await opened.page.evaluate(() => Module.page.webgl());
+    const from = (await opened.page.evaluate(() => kelmoriTest.status())).pageCopies;
+    const busy = await busyWhile(opened.page, () =>
+      opened.page.waitForFunction(() => kelmoriTest.status().elapsed >= 40, waitLong));
+    const copies = (await opened.page.evaluate(() => kelmoriTest.status())).pageCopies - from;
+    await opened.close();
+    return { look, webgl, busy, copies };
+  }
+  const looks = [await lookBusy('crt'), await lookBusy('green')];
 
   // ?fps=max: busy time over 5 s of the blob, and how long keys wait for the main thread
   // (the event's time stamp, when the browser took it, to its handler), 20 of them.
@@ -351,7 +357,10 @@ for (const engine of engines) {
   }
   const tasks = value => (value === null ? '' : `; the engine's own task time ${value.toFixed(1)} %`);
   say(`| main thread busy at the default pacing: star at 1280x960, ${paced.wall.toFixed(1)} s, ${copiesPaced} frames${tasks(paced.tasks)} | ${paced.cpu.toFixed(1)} % | ${met(paced.cpu <= 10, '≤ 10 %')} |`);
-  say(`| main thread busy at the default pacing with ?look=crt (${crtLook ? 'WebGL' : 'no WebGL: sharp on the 2D canvas'}): star at 1280x960, ${crtPaced.wall.toFixed(1)} s, ${crtCopies} frames${tasks(crtPaced.tasks)} | ${crtPaced.cpu.toFixed(1)} % | ${met(crtPaced.cpu <= 10, '≤ 10 %')} |`);
+  for (const { look, webgl, busy, copies } of looks) {
+    const drawn = webgl ? 'WebGL' : look === 'crt' ? 'no WebGL: sharp on the 2D canvas' : 'no WebGL: its colours on the 2D canvas';
+    say(`| main thread busy at the default pacing with ?look=${look} (${drawn}): star at 1280x960, ${busy.wall.toFixed(1)} s, ${copies} frames${tasks(busy.tasks)} | ${busy.cpu.toFixed(1)} % | ${met(busy.cpu <= 10, '≤ 10 %')} |`);
+  }
   say(`| main thread busy with ?fps=max: the blob, ${unpaced.wall.toFixed(1)} s, ${maxCopies} page copies${tasks(unpaced.tasks)} | ${unpaced.cpu.toFixed(1)} % | ${met(unpaced.cpu <= 50, '≤ 50 %')} |`);
   const worstWait = Math.max(...keyWaits);
   say(`| with ?fps=max, a key's wait for the main thread, worst of ${keyWaits.length} (median ${ms(median(keyWaits))} ms) | ${ms(worstWait)} ms | ${met(worstWait <= 50, '≤ 50 ms')} |`);
