@@ -6,7 +6,6 @@
 // On a mismatch the test writes the frame it got and a difference picture (white where the
 // two differ) under golden-failures/ in the current directory.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "demo/scenes.h"
 #include "host/recorders/shared/png_writer.h"
 #include "host/virtual_time/virtual_machine.h"
+#include "png_pixels.h"
 #include "runtime/palette.h"
 #include "runtime/runtime.h"
 
@@ -30,21 +30,6 @@ struct Picture {
   std::vector<std::uint8_t> pixels;
   FrameView view() const { return {width, height, pixels.data(), mode, aspect_x, aspect_y}; }
 };
-
-// The PNG's pixels as RGB, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> read_rgb(const fs::path& path, int width, int height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  const bool fits =
-      static_cast<int>(image.width) == width && static_cast<int>(image.height) == height;
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || !fits) {
-    return std::nullopt;
-  }
-  return rgb;
-}
 
 const std::map<std::string, double> kGoldenTimes = {
     {"title-4.5s", 4.5}, {"blob-12s", 12}, {"star-30s", 30}, {"cube-47s", 47}, {"closing-65s", 65},
@@ -76,7 +61,7 @@ TEST(GoldenFrames, MatchThePicturesOfTheDemoAtFixedTimes) {
       write_png(path.string(), picture.view());
       continue;
     }
-    const auto expected = read_rgb(path, picture.width, picture.height);
+    const auto expected = testing::read_png_rgb(path.string(), picture.width, picture.height);
     ASSERT_TRUE(expected.has_value()) << "cannot read " << path;
     Picture difference = picture;
     int differing = 0;

@@ -8,16 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "command_line.h"
-
-// GCC tells of AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace kelmori {
 namespace {

@@ -4,12 +4,12 @@
 // terminal is given back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <regex>
 
 #include "command_line.h"
 #include "recorded_picture.h"
+#include "screenshot_names.h"
 #include "terminal_pane.h"
 
 namespace kelmori::testing {
@@ -17,18 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The screenshots in `folder`, by name: the finished ones, not the hidden file each is written
-// to first.
-std::vector<std::string> shots_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("kelmori-", 0) == 0) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string moment_of(const std::string& name) {
   std::smatch match;

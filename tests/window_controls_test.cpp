@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "recorded_picture.h"
 #include "screen_text.h"
+#include "screenshot_names.h"
 #include "window_harness.h"
 
 namespace kelmori::testing {
@@ -42,16 +43,6 @@ class WindowControls : public ::testing::Test {
     const auto window = testing::wait_for_window(*s_display, program, kStartTimeout);
     if (!window) throw std::runtime_error("no window appeared");
     return *window;
-  }
-  // The screenshots in `folder` now, by name.
-  static std::vector<std::string> shots_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("kelmori-", 0) == 0) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
   // Waits for the `count`th screenshot and gives its name.
   std::string wait_for_shot(const std::string& folder, std::size_t count) {

@@ -4,7 +4,6 @@
 // window read back into colour numbers and text. Every wait has a generous timeout and nothing
 // is asserted about speed.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -14,10 +13,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "address_sanitizer.h"
 #include "demo/scenes.h"
 #include "demo_run.h"
 #include "host/scaling/look_scaler.h"
 #include "host/timeline/demo_timeline.h"
+#include "png_pixels.h"
 #include "runtime/runtime.h"
 #include "runtime/tone_synth.h"
 #include "screen_text.h"
@@ -95,15 +96,6 @@ VirtualDisplay* WindowRun::s_display = nullptr;
 // default under Xvfb), or through SDL's renderers, OpenGL (Mesa's, in software here) and SDL's
 // own, with textures and a render target as on a GPU.
 class TitlePicture : public WindowRun, public ::testing::WithParamInterface<std::string> {};
-
-// GCC tells of AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 TEST_P(TitlePicture, ShowsATitleAtRowTenOnItsBackgroundIn4To3) {
 #if defined(UNDER_ADDRESS_SANITIZER)
@@ -268,22 +260,6 @@ void PrintTo(const ShaderCase& c, std::ostream* out) {
 }
 
 class ShaderLook : public WindowRun, public ::testing::WithParamInterface<ShaderCase> {};
-
-// The PNG's pixels as RGB, or nothing when it cannot be read or has another size.
-std::optional<std::vector<std::uint8_t>> read_png_rgb(const std::string& path, int width,
-                                                      int height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  const bool fits =
-      static_cast<int>(image.width) == width && static_cast<int>(image.height) == height;
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || !fits) {
-    return std::nullopt;
-  }
-  return rgb;
-}
 
 TEST_P(ShaderLook, DrawsTheRecordersPictureInTheShader) {
 #if defined(UNDER_ADDRESS_SANITIZER)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "host/scaling/look_scaler.h"
 #include "host/window/sdl_presenter.h"
 #include "window_harness.h"
@@ -17,14 +18,6 @@ namespace kelmori::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The largest difference of any channel of the window's picture from `want` (0xAARRGGBB).
 int largest_difference(const Screenshot& shot, const PixelRect& p,
