@@ -12,6 +12,7 @@
 #include "host/recorders/shared/out_of_memory.h"
 #include "host/recorders/shared/png_writer.h"
 #include "host/recorders/shared/progress.h"
+#include "host/recorders/shared/recording_run.h"
 #include "host/recorders/shared/staged_folder.h"
 #include "host/signals/interrupt.h"
 #include "host/virtual_time/frame_span.h"
@@ -49,25 +50,20 @@ int record_to_folder(const Options& options, const std::string& folder) {
     Progress progress(progress_style(options.quiet), folder,
                       recording_seconds(options.to) - skipped);
     // With --to the run ends there: the frames before it, the sound to their end.
-    VirtualMachine machine(
-        {.fps = options.fps,
-         .start_time_of_day = system_ticks_at(options.start_seconds),
-         .keys = options.keys,
-         .end_at = options.to},
-        [&](std::int64_t index, const FrameView& view) {
-          throw_if_interrupted();
-          if (index < first) return;
-          const HeldFrames held = held_frames(index, speed);
-          for (std::int64_t k = held.first; k < held.end; ++k) {
-            const std::filesystem::path path = base / frame_file_name(k - first_held);
-            if (k == held.first) {
-              write_png(path.string(), view);
-            } else {
-              std::filesystem::copy_file(base / frame_file_name(held.first - first_held), path);
-            }
-          }
-          progress.update(static_cast<double>(index - first + 1) / options.fps);
-        });
+    VirtualMachine machine(recording_run(options), [&](std::int64_t index, const FrameView& view) {
+      throw_if_interrupted();
+      if (index < first) return;
+      const HeldFrames held = held_frames(index, speed);
+      for (std::int64_t k = held.first; k < held.end; ++k) {
+        const std::filesystem::path path = base / frame_file_name(k - first_held);
+        if (k == held.first) {
+          write_png(path.string(), view);
+        } else {
+          std::filesystem::copy_file(base / frame_file_name(held.first - first_held), path);
+        }
+      }
+      progress.update(static_cast<double>(index - first + 1) / options.fps);
+    });
     Runtime runtime(machine);
     const int exit_code = runtime.run(title_sequence);
     throw_if_interrupted();

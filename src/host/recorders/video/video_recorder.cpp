@@ -9,6 +9,7 @@
 #include "host/command_line/video_size_check.h"
 #include "host/recorders/shared/out_of_memory.h"
 #include "host/recorders/shared/progress.h"
+#include "host/recorders/shared/recording_run.h"
 #include "host/recorders/shared/staged_file.h"
 #include "host/recorders/video/indexed_painter.h"
 #include "host/recorders/video/video_module.h"
@@ -110,11 +111,7 @@ int record_into(StagedFile* file, const VideoModule& module, const Options& opti
   VirtualMachine* running = nullptr;
   VirtualMachine machine(
       // With --to the run ends there, the video with the last frame before it.
-      {.fps = options.fps,
-       .start_time_of_day = system_ticks_at(options.start_seconds),
-       .keys = options.keys,
-       .end_at = options.to},
-      [&](std::int64_t index, const FrameView& view) {
+      recording_run(options), [&](std::int64_t index, const FrameView& view) {
         throw_if_interrupted();
         const HeldFrames held = held_frames(index, speed);
         if (held.first < first || held.first == held.end) return;
